@@ -1,0 +1,51 @@
+#include "Programas.h"
+#include "QuibadorProcessor.h"
+
+#include "../theory/Seletor.h"
+
+int QuibadorProcessor::getNumPrograms() { return quibador::NUM_PROGRAMAS; }
+int QuibadorProcessor::getCurrentProgram() { return programa; }
+void QuibadorProcessor::changeProgramName (int, const juce::String&) {}
+
+const juce::String QuibadorProcessor::getProgramName (int indice)
+{
+    if (indice == 0)
+        return juce::String::fromUTF8 (quibador::NOME_PADRAO);
+    if (indice >= 1 && indice <= quibador::NUM_PRESETS)
+        return juce::String::fromUTF8 (quibador::PRESETS[indice - 1].nome);
+    return {};
+}
+
+void QuibadorProcessor::definirParametro (int indice, float valor)
+{
+    if (auto* parametro = estado.getParameter (quibador::PARAMS[indice].id))
+    {
+        parametro->beginChangeGesture();
+        parametro->setValueNotifyingHost (valor);
+        parametro->endChangeGesture();
+    }
+}
+
+// A program's sound: the fifteen level, sound and effect parameters. The track stays as it is.
+void QuibadorProcessor::setCurrentProgram (int indice)
+{
+    if (indice < 0 || indice >= quibador::NUM_PROGRAMAS)
+        return;
+    programa = indice;
+    for (int i = 0; i < quibador::NUM_SOM; ++i)
+        definirParametro (i, indice == 0 ? quibador::PARAMS[i].padrao : quibador::PRESETS[indice - 1].som[i]);
+}
+
+// The current program's track: six selectors and the melody. Same program, same result.
+void QuibadorProcessor::puxarFaixa()
+{
+    using namespace quibador;
+    const bool padrao = programa == 0;
+    const int32_t* faixa = padrao ? FAIXA_PADRAO : PRESETS[programa - 1].faixa;
+    for (int t = 0; t < 6; ++t)
+        definirParametro (PARAMETROS_FAIXA[t], valorSeletor (faixa[t], TAMANHOS_FAIXA[t]));
+
+    Step melodia[NUM_PASSOS] {};
+    lerMelodia (padrao ? MELODIA_PADRAO : PRESETS[programa - 1].melodia, melodia);
+    escreverPassos (melodia);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Parametros.h"
+
+#include <cstdint>
+
+namespace quibador
+{
+// A factory program: its sound (the fifteen level/sound/effect values) is applied on selection,
+// its track (six selector indices and a melody) only when the user pulls it.
+struct Preset
+{
+    const char* categoria;
+    const char* nome;
+    float som[NUM_SOM];
+    int32_t faixa[6]; // key, scale, progressao, ritmoBaixo, arpModo, ritmoBateria
+    const char* melodia;
+};
+
+constexpr int NUM_PRESETS = 12;
+constexpr int NUM_PROGRAMAS = NUM_PRESETS + 1; // program 0, "Padrão", is the defaults
+
+extern const Preset PRESETS[NUM_PRESETS];
+
+// Program 0's name and track; its sound is the parameters' defaults.
+extern const char* const NOME_PADRAO;
+extern const char* const CATEGORIA_PADRAO;
+extern const int32_t FAIXA_PADRAO[6];
+
+// The selector sizes of the six track parameters, in `faixa` order.
+extern const int32_t TAMANHOS_FAIXA[6];
+// The parameter indices of the six track selectors, in `faixa` order.
+extern const int32_t PARAMETROS_FAIXA[6];
+} // namespace quibador

@@ -1,0 +1,339 @@
+#include "QuibadorProcessor.h"
+
+#include "../theory/Seletor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// Host tempo as the integer the terminal shows; absurd values saturate instead of overflowing.
+int32_t tempoInteiro (double tempo)
+{
+    const double r = std::round (tempo);
+    if (! (r > double (std::numeric_limits<int32_t>::min())))
+        return std::numeric_limits<int32_t>::min();
+    if (r >= double (std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return int32_t (r);
+}
+} // namespace
+
+QuibadorProcessor::QuibadorProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      estado (*this, nullptr, "state", layout())
+{
+    for (int i = 0; i < quibador::NUM_PARAMS; ++i)
+        valores[i] = estado.getRawParameterValue (quibador::PARAMS[i].id);
+
+    quibador::Step melodia[quibador::NUM_PASSOS] {};
+    quibador::lerMelodia (quibador::MELODIA_PADRAO, melodia);
+    for (int i = 0; i < quibador::NUM_PASSOS; ++i)
+        passos[i].store (melodia[i], std::memory_order_relaxed);
+    passosNovos = true;
+
+    // The engine is ready even for a host that renders before prepareToPlay.
+    motor.prepare (sampleRate);
+
+    carregarAbertura (nullptr, 0);
+}
+
+QuibadorProcessor::~QuibadorProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout QuibadorProcessor::layout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout parametros;
+    const auto texto = [] (float valor, int) { return juce::String (juce::roundToInt (valor * 100.0f)) + " %"; };
+    for (const auto& p : quibador::PARAMS)
+        parametros.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { p.id, 1 }, juce::String::fromUTF8 (p.nome), juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f),
+            p.padrao, juce::String(), juce::AudioProcessorParameter::genericParameter, texto));
+    return parametros;
+}
+
+const juce::String QuibadorProcessor::getName() const { return "Quibador 24600"; }
+
+void QuibadorProcessor::prepareToPlay (double taxa, int)
+{
+    // A host that reports no usable rate still gets a working engine.
+    sampleRate = std::isfinite (taxa) && taxa > 0.0 ? taxa : 48000.0;
+    motor.prepare (sampleRate);
+    passosNovos = true;
+}
+
+void QuibadorProcessor::releaseResources() {}
+
+double QuibadorProcessor::getTailLengthSeconds() const { return 3.0; }
+bool QuibadorProcessor::acceptsMidi() const { return true; }
+bool QuibadorProcessor::producesMidi() const { return false; }
+bool QuibadorProcessor::isMidiEffect() const { return false; }
+bool QuibadorProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* QuibadorProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool QuibadorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto saida = layouts.getMainOutputChannelSet();
+    return saida == juce::AudioChannelSet::mono() || saida == juce::AudioChannelSet::stereo();
+}
+
+void QuibadorProcessor::enviar (Evento evento)
+{
+    const auto escrita = fila.write (1);
+    if (escrita.blockSize1 > 0)
+        eventos[escrita.startIndex1] = evento;
+}
+
+bool QuibadorProcessor::lerEvento (Evento& evento)
+{
+    const auto leitura = fila.read (1);
+    if (leitura.blockSize1 <= 0)
+        return false;
+    evento = eventos[leitura.startIndex1];
+    return true;
+}
+
+void QuibadorProcessor::copiarPassos (quibador::Step* destino) const
+{
+    for (int i = 0; i < quibador::NUM_PASSOS; ++i)
+        destino[i] = passos[i].load (std::memory_order_relaxed);
+}
+
+void QuibadorProcessor::escreverPassos (const quibador::Step* origem)
+{
+    for (int i = 0; i < quibador::NUM_PASSOS; ++i)
+        passos[i].store (origem[i], std::memory_order_relaxed);
+    passosNovos.exchange (true);
+}
+
+void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals semDenormais;
+
+    // 1. Parameters into the engine
+    for (int i = 0; i < quibador::NUM_PARAMS; ++i)
+        motor.*quibador::Quibador::ENTRADAS[i] = valores[i]->load (std::memory_order_relaxed);
+    motor.derivar();
+
+    // 2. Melody hand-over
+    if (passosNovos.exchange (false))
+        for (int i = 0; i < quibador::NUM_PASSOS; ++i)
+            motor.passos[i] = passos[i].load (std::memory_order_relaxed);
+
+    // 3. Host position; anything missing or not a finite number counts as absent
+    bool playing = false;
+    double ppq = 0.0;
+    double tempo = 120.0;
+    if (auto* cabeca = getPlayHead())
+    {
+        if (const auto posicao = cabeca->getPosition())
+        {
+            playing = posicao->getIsPlaying();
+            if (const auto p = posicao->getPpqPosition(); p && std::isfinite (*p))
+                ppq = *p;
+            if (const auto b = posicao->getBpm(); b && std::isfinite (*b))
+                tempo = *b;
+        }
+    }
+
+    // 4. The engine's tempo is clamped; everything else uses the host's
+    motor.bpm = float (juce::jlimit (30.0, 300.0, tempo));
+
+    // 5. Transport change
+    if (playing != tocava)
+    {
+        if (! playing)
+        {
+            motor.proximoPasso = -1;
+            motor.glitchAtivo = false;
+            motor.rodando = false;
+            motor.padComAcorde = false;
+            for (auto* voz : { &motor.vozBaixo, &motor.vozArpejo, &motor.vozMelodia })
+            {
+                voz->gate = false;
+                voz->fim = -1.0;
+            }
+            motor.secao = motor.passoMelodia = motor.compasso = motor.passoAtual = -1;
+            motor.tocaBateria = motor.tocaBaixo = motor.tocaArpejo = motor.tocaMelodia = motor.tocaPad = true;
+        }
+        enviar ({ playing ? EVENTO_PLAY : EVENTO_STOP, tempoInteiro (tempo), 0, 0 });
+        tocava = playing;
+    }
+
+    // 6. Intro clip requests; the clip never plays while the host plays
+    if (pedirAbertura.exchange (false))
+    {
+        posAbertura = 0.0;
+        aberturaTocando = true;
+    }
+    if (pararAbertura.exchange (false) || playing)
+        aberturaTocando = false;
+
+    // 7. Rates
+    const double ppqPorAmostra = tempo / 60.0 / sampleRate;
+    const double passoAbertura = taxaAbertura / sampleRate;
+
+    // 8. Output
+    const int numAmostras = buffer.getNumSamples();
+    float* canalE = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* canalD = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    const int tamanhoClip = audioAbertura.getNumSamples();
+    const float* clipE = tamanhoClip > 0 ? audioAbertura.getReadPointer (0) : nullptr;
+    const float* clipD = tamanhoClip > 0 ? audioAbertura.getReadPointer (1) : nullptr;
+
+    int pos = 0;
+    float pico = 0.0f;
+    const auto renderizarAte = [&] (int fim) {
+        for (; pos < fim; ++pos)
+        {
+            if (playing)
+                motor.clock (ppq + pos * ppqPorAmostra);
+
+            float esquerda = 0.0f, direita = 0.0f;
+            motor.process (esquerda, direita);
+
+            if (aberturaTocando)
+            {
+                const auto i = int64_t (posAbertura);
+                const auto f = float (posAbertura - double (i));
+                if (i + 1 < tamanhoClip)
+                {
+                    esquerda += (1.0f - f) * clipE[i] + f * clipE[i + 1];
+                    direita += (1.0f - f) * clipD[i] + f * clipD[i + 1];
+                    posAbertura += passoAbertura;
+                }
+                else
+                {
+                    aberturaTocando = false;
+                }
+            }
+
+            if (canalD != nullptr)
+            {
+                canalE[pos] = esquerda;
+                canalD[pos] = direita;
+            }
+            else if (canalE != nullptr)
+            {
+                canalE[pos] = (esquerda + direita) * 0.5f;
+            }
+
+            pico = std::max (std::abs (esquerda), pico);
+
+            if (++contOnda % 4 == 0)
+            {
+                const int32_t p = posOnda.load (std::memory_order_relaxed);
+                onda[p].store (esquerda, std::memory_order_relaxed);
+                posOnda.exchange ((p + 1) % 512);
+            }
+        }
+    };
+
+    // 9. MIDI, read in place: no message is copied
+    for (const auto metadados : midi)
+    {
+        renderizarAte (std::min (numAmostras, metadados.samplePosition));
+        if (metadados.numBytes < 3)
+            continue;
+        const auto* bytes = metadados.data;
+        const int tipo = bytes[0] & 0xf0;
+        const int nota = bytes[1] & 0x7f;
+        if (tipo == 0x90 && bytes[2] != 0)
+            organizar (nota, playing, metadados.samplePosition * ppqPorAmostra + ppq);
+        else if ((tipo == 0x80 || tipo == 0x90) && nota == notaSegurada)
+        {
+            motor.vozMelodia.gate = false;
+            notaSegurada = -1;
+        }
+    }
+
+    // 10. The rest of the block; the MIDI input is consumed
+    renderizarAte (numAmostras);
+    midi.clear();
+
+    // 11. Bar and section events
+    if (motor.compasso != ultimoCompasso)
+    {
+        ultimoCompasso = motor.compasso;
+        if (ultimoCompasso >= 0)
+            enviar ({ EVENTO_ACORDE, motor.acorde, motor.compasso, 0 });
+    }
+    if (motor.secao != ultimaSecao)
+    {
+        ultimaSecao = motor.secao;
+        if (ultimaSecao >= 0)
+            enviar ({ EVENTO_SECAO, motor.secao, 0, 0 });
+    }
+
+    // 12. Publish
+    tocando.exchange (playing);
+    bpm.exchange (float (tempo));
+    compasso.exchange (motor.compasso);
+    passoAtual.exchange (motor.passoAtual);
+    passoMelodia.exchange (motor.passoMelodia);
+    acorde.exchange (motor.acorde);
+    secao.exchange (motor.secao);
+    contBumbo.exchange (motor.contBumbo);
+    contCaixa.exchange (motor.contCaixa);
+    contBaixo.exchange (motor.contBaixo);
+    contArpejo.exchange (motor.contArpejo);
+    contMelodia.exchange (motor.contMelodia);
+    glitchAtivo.exchange (motor.glitchAtivo);
+    envMelodia.exchange (motor.vozMelodia.env);
+    nivel.exchange (std::max (0.85f * nivel.load(), pico));
+}
+
+void QuibadorProcessor::carregarAbertura (const void* dados, size_t tamanho)
+{
+    if (dados == nullptr || tamanho == 0)
+        return;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> leitor (
+        wav.createReaderFor (new juce::MemoryInputStream (dados, tamanho, false), true));
+    if (leitor == nullptr)
+        return;
+
+    audioAbertura.setSize (2, int (leitor->lengthInSamples));
+    leitor->read (&audioAbertura, 0, int (leitor->lengthInSamples), 0, true, true);
+    taxaAbertura = leitor->sampleRate;
+    bocaAbertura = envelopeBoca (audioAbertura, taxaAbertura);
+}
+
+std::vector<float> envelopeBoca (const juce::AudioBuffer<float>& clip, double taxa)
+{
+    std::vector<float> boca;
+    const int l = int (taxa / 60.0);
+    const int n = clip.getNumSamples();
+    if (l < 1)
+        return boca;
+
+    float maior = 0.000001f;
+    for (int k = 0; int64_t (k + 1) * l <= n; ++k)
+    {
+        float valor = 0.0f;
+        if (! clip.hasBeenCleared() && clip.getNumChannels() > 0)
+        {
+            const float* amostras = clip.getReadPointer (0) + int64_t (k) * l;
+            double soma = 0.0;
+            for (int i = 0; i < l; ++i)
+                soma += double (amostras[i] * amostras[i]);
+            valor = float (std::sqrt (soma / l));
+        }
+        maior = std::max (maior, valor);
+        boca.push_back (valor);
+    }
+    for (auto& v : boca)
+        v /= maior;
+    return boca;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuibadorProcessor();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "../engine/Quibador.h"
+#include "../theory/Melodia.h"
+#include "Evento.h"
+#include "Parametros.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+// The object the host talks to: parameters, the engine, the melody, programs, saved state, the intro clip,
+// the event queue for the editor and the values the editor animates from.
+class QuibadorProcessor : public juce::AudioProcessor
+{
+public:
+    QuibadorProcessor();
+    ~QuibadorProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    // Organises one incoming note-on (audio thread): snap to the scale, play it, record it while playing.
+    void organizar (int nota, bool tocando, double ppq);
+
+    // Applies the current program's track: key, scale, progression, rhythms and melody.
+    void puxarFaixa();
+
+    // Sets a parameter by index from the message thread, inside a change gesture.
+    void definirParametro (int indice, float valor);
+
+    // Message thread: takes the next queued event, if any.
+    bool lerEvento (Evento& evento);
+
+    // The melody as a plain array, and a whole new melody handed to the audio thread.
+    void copiarPassos (quibador::Step* destino) const;
+    void escreverPassos (const quibador::Step* origem);
+
+    std::atomic<bool> gravar { true };
+    bool semAbertura = false;
+    std::vector<float> bocaAbertura;
+
+    // Published after every block for the editor.
+    std::atomic<bool> tocando { false };
+    std::atomic<bool> glitchAtivo { false };
+    std::atomic<int32_t> compasso { -1 };
+    std::atomic<int32_t> passoAtual { -1 };
+    std::atomic<int32_t> passoMelodia { -1 };
+    std::atomic<int32_t> acorde { 0 };
+    std::atomic<int32_t> secao { -1 };
+    std::atomic<int32_t> contBumbo { 0 }, contCaixa { 0 }, contBaixo { 0 }, contArpejo { 0 }, contMelodia { 0 };
+    std::atomic<int32_t> contGravado { 0 };
+    std::atomic<int32_t> passoGravado { -1 };
+    std::atomic<float> envMelodia { 0.0f };
+    std::atomic<float> nivel { 0.0f };
+    std::atomic<float> bpm { 120.0f };
+    std::atomic<float> onda[512] {};
+    std::atomic<int32_t> posOnda { 0 };
+
+    juce::AudioProcessorValueTreeState estado;
+    std::atomic<float>* valores[quibador::NUM_PARAMS] {};
+
+    quibador::Quibador motor;
+
+    // The editable melody; each step is read and written whole.
+    std::atomic<quibador::Step> passos[quibador::NUM_PASSOS];
+    std::atomic<bool> passosNovos { true };
+
+    juce::AudioBuffer<float> audioAbertura;
+    double taxaAbertura = 48000.0;
+    double posAbertura = 0.0;
+    bool aberturaTocando = false;
+    std::atomic<bool> pedirAbertura { false };
+    std::atomic<bool> pararAbertura { false };
+
+    juce::AbstractFifo fila { 64 };
+    Evento eventos[64] {};
+
+    double sampleRate = 48000.0;
+    bool tocava = false;
+    int32_t programa = 0;
+    int32_t ultimoCompasso = -1;
+    int32_t ultimaSecao = -1;
+    int32_t notaSegurada = -1;
+    uint32_t contOnda = 0;
+    uint32_t semente = 24600;
+
+private:
+    // Decodes an embedded WAV clip into audioAbertura and computes its mouth envelope.
+    void carregarAbertura (const void* dados, size_t tamanho);
+    void enviar (Evento evento);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuibadorProcessor)
+};
+
+static_assert (std::atomic<quibador::Step>::is_always_lock_free, "a step must be one lock-free word");
+
+// The loudness of a clip per frame of truncate(rate / 60) samples of channel 0, peak 1.
+std::vector<float> envelopeBoca (const juce::AudioBuffer<float>& clip, double taxa);

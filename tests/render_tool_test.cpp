@@ -1,0 +1,159 @@
+#include "../tools/render/Render.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace
+{
+struct Resultado
+{
+    int codigo;
+    std::string saida, erro;
+};
+
+Resultado render (const juce::StringArray& args)
+{
+    std::ostringstream saida, erro;
+    const int codigo = executarRender (args, saida, erro);
+    return { codigo, saida.str(), erro.str() };
+}
+
+class RenderTool : public testing::Test
+{
+protected:
+    juce::TemporaryFile pasta { "quibador-render-test" };
+    juce::File dir;
+
+    void SetUp() override
+    {
+        dir = pasta.getFile();
+        ASSERT_TRUE (dir.createDirectory());
+    }
+    void TearDown() override { dir.deleteRecursively(); }
+
+    juce::String caminho (const char* nome) const { return dir.getChildFile (nome).getFullPathName(); }
+
+    // Leaves nothing behind but the files named.
+    juce::StringArray arquivos() const
+    {
+        juce::StringArray nomes;
+        for (const auto& f : dir.findChildFiles (juce::File::findFilesAndDirectories, false))
+            nomes.add (f.getFileName());
+        nomes.sort (false);
+        return nomes;
+    }
+
+    juce::File midi (const juce::String& nome, std::initializer_list<std::pair<double, int>> notas)
+    {
+        juce::MidiMessageSequence faixa;
+        for (const auto& [seminima, nota] : notas)
+        {
+            faixa.addEvent (juce::MidiMessage::noteOn (1, nota, juce::uint8 (100)), seminima * 960.0);
+            faixa.addEvent (juce::MidiMessage::noteOff (1, nota), seminima * 960.0 + 200.0);
+        }
+        juce::MidiFile arquivo;
+        arquivo.setTicksPerQuarterNote (960);
+        arquivo.addTrack (faixa);
+        auto f = dir.getChildFile (nome);
+        juce::FileOutputStream saida (f);
+        arquivo.writeTo (saida);
+        return f;
+    }
+};
+} // namespace
+
+TEST_F (RenderTool, BadArgumentsAreRejectedClearlyAndWriteNothing)
+{
+    const auto out = caminho ("x.wav");
+    struct Caso { juce::StringArray args; const char* mensagem; };
+    const Caso casos[] = {
+        { { "--out", out, "--program", "13" }, "--program" },
+        { { "--out", out, "--program", "abc" }, "--program" },
+        { { "--out", out, "--bars", "0" }, "--bars" },
+        { { "--out", out, "--tempo", "nan" }, "--tempo" },
+        { { "--out", out, "--tempo", "0" }, "--tempo" },
+        { { "--out", out, "--rate", "1000" }, "--rate" },
+        { { "--out", out, "--block", "-1" }, "--block" },
+        { { "--out", out, "--arrangement", "radio" }, "loop or song" },
+        { { "--out", out, "--record", "maybe" }, "on or off" },
+        { { "--out", out, "--bogus" }, "unknown option" },
+        { { "--out", out, "--tail" }, "needs a value" },
+        { { "--program", "3" }, "no output file" },
+        { { "--out", out, "--bars", "1024", "--tempo", "1", "--rate", "384000" }, "too long" },
+    };
+    for (const auto& c : casos)
+    {
+        const auto r = render (c.args);
+        EXPECT_NE (r.codigo, 0) << c.args.joinIntoString (" ");
+        EXPECT_NE (r.erro.find (c.mensagem), std::string::npos) << r.erro;
+    }
+    EXPECT_TRUE (arquivos().isEmpty());
+}
+
+TEST_F (RenderTool, MissingOrMalformedMidiAndUnwritableOutputsFail)
+{
+    auto r = render ({ "--out", caminho ("a.wav"), "--midi", caminho ("none.mid") });
+    EXPECT_EQ (r.codigo, 1);
+    EXPECT_NE (r.erro.find ("not found"), std::string::npos);
+
+    dir.getChildFile ("lixo.mid").replaceWithText ("MThd but not really a MIDI file");
+    r = render ({ "--out", caminho ("a.wav"), "--midi", caminho ("lixo.mid") });
+    EXPECT_EQ (r.codigo, 1);
+    EXPECT_NE (r.erro.find ("not a readable standard MIDI file"), std::string::npos);
+
+    r = render ({ "--out", dir.getChildFile ("no/such/dir/a.wav").getFullPathName(), "--bars", "1" });
+    EXPECT_EQ (r.codigo, 1);
+    EXPECT_NE (r.erro.find ("cannot write"), std::string::npos);
+
+    r = render ({ "--out", dir.getFullPathName(), "--bars", "1" });
+    EXPECT_EQ (r.codigo, 1);
+
+    EXPECT_EQ (arquivos(), juce::StringArray ("lixo.mid"));
+}
+
+TEST_F (RenderTool, WritesAStereoWavOfTheBarsAndTail)
+{
+    const auto r = render ({ "--out", caminho ("loop.wav"), "--bars", "2", "--tempo", "120", "--rate", "44100",
+                             "--tail", "0.5", "--block", "100", "--program", "3", "--pull" });
+    ASSERT_EQ (r.codigo, 0) << r.erro;
+    EXPECT_NE (r.saida.find ("wrote"), std::string::npos);
+    EXPECT_EQ (arquivos(), juce::StringArray ("loop.wav"));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> leitor (
+        wav.createReaderFor (new juce::FileInputStream (dir.getChildFile ("loop.wav")), true));
+    ASSERT_NE (leitor, nullptr);
+    EXPECT_EQ (leitor->numChannels, 2u);
+    EXPECT_EQ (leitor->sampleRate, 44100.0);
+    EXPECT_EQ (leitor->bitsPerSample, 24u);
+    EXPECT_EQ (leitor->lengthInSamples, 2 * 4 * 22050 + 22050);
+}
+
+TEST_F (RenderTool, SameArgumentsGiveTheSameFileAlsoWithAMidiFile)
+{
+    const auto notas = midi ("notas.mid", { { 0.0, 60 }, { 1.5, 64 }, { 2.75, 67 } });
+    const juce::StringArray comum { "--bars", "1", "--tail", "0.2", "--midi", notas.getFullPathName() };
+    auto a = comum;
+    a.addArray (juce::StringArray { "--out", caminho ("a.wav") });
+    auto b = comum;
+    b.addArray (juce::StringArray { "--out", caminho ("b.wav") });
+    ASSERT_EQ (render (a).codigo, 0);
+    ASSERT_EQ (render (b).codigo, 0);
+    juce::MemoryBlock da, db;
+    dir.getChildFile ("a.wav").loadFileAsData (da);
+    dir.getChildFile ("b.wav").loadFileAsData (db);
+    EXPECT_GT (da.getSize(), 44u);
+    EXPECT_EQ (da, db);
+
+    // an existing file is replaced whole
+    dir.getChildFile ("c.wav").replaceWithText (juce::String::repeatedString ("x", 10000000));
+    auto c = comum;
+    c.addArray (juce::StringArray { "--out", caminho ("c.wav") });
+    ASSERT_EQ (render (c).codigo, 0);
+    juce::MemoryBlock dc;
+    dir.getChildFile ("c.wav").loadFileAsData (dc);
+    EXPECT_EQ (dc, da);
+}

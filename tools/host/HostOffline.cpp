@@ -1,0 +1,66 @@
+#include "HostOffline.h"
+
+HostOffline::HostOffline (juce::AudioProcessor& p, double taxa, int blocoMaximo, int canais)
+    : processador (p), taxaAmostragem (taxa), numCanais (canais), bloco (canais, blocoMaximo)
+{
+    auto layout = processador.getBusesLayout();
+    if (! layout.outputBuses.isEmpty())
+        layout.outputBuses.getReference (0) = canais == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    processador.setBusesLayout (layout);
+    processador.setPlayHead (this);
+    processador.setRateAndBufferSizeDetails (taxa, blocoMaximo);
+    processador.prepareToPlay (taxa, blocoMaximo);
+    midiBloco.ensureSize (4096);
+}
+
+HostOffline::~HostOffline()
+{
+    processador.releaseResources();
+    processador.setPlayHead (nullptr);
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> HostOffline::getPosition() const
+{
+    if (! comPosicao)
+        return {};
+    PositionInfo posicao;
+    posicao.setIsPlaying (tocando);
+    posicao.setPpqPosition (ppq);
+    posicao.setBpm (bpm);
+    posicao.setTimeInSamples (int64_t (ppq * amostrasPorSeminima()));
+    posicao.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+    return posicao;
+}
+
+void HostOffline::processar (juce::AudioBuffer<float>& b, juce::MidiBuffer& midi)
+{
+    processador.processBlock (b, midi);
+    if (tocando)
+        ppq += b.getNumSamples() * bpm / 60.0 / taxaAmostragem;
+}
+
+void HostOffline::renderizar (juce::AudioBuffer<float>& saida, int inicio, int amostras, int tamanhoBloco,
+                              const juce::MidiBuffer& eventos)
+{
+    tamanhoBloco = juce::jlimit (1, bloco.getNumSamples(), tamanhoBloco);
+    for (int feito = 0; feito < amostras;)
+    {
+        const int n = std::min (tamanhoBloco, amostras - feito);
+        juce::AudioBuffer<float> vista (bloco.getArrayOfWritePointers(), numCanais, n);
+        vista.clear();
+        midiBloco.clear();
+        for (auto it = eventos.findNextSamplePosition (feito); it != eventos.cend(); ++it)
+        {
+            const auto evento = *it;
+            if (evento.samplePosition >= feito + n)
+                break;
+            midiBloco.addEvent (evento.data, evento.numBytes, evento.samplePosition - feito);
+        }
+
+        processar (vista, midiBloco);
+
+        for (int c = 0; c < numCanais; ++c)
+            saida.copyFrom (c, inicio + feito, vista, c, 0, n);
+        feito += n;
+    }
+}

@@ -1,0 +1,313 @@
+#include "Render.h"
+
+#include "../../source/processor/QuibadorProcessor.h"
+#include "../host/HostOffline.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <optional>
+
+const char* const AJUDA_RENDER =
+    "usage: quibador-render [options] --out FILE.wav\n"
+    "  --program N         factory program 0..12 (its sound)            default 0\n"
+    "  --pull              also pull the program's track (key, scale, rhythms, melody)\n"
+    "  --bars N            bars the host plays, 1..1024                  default 8, or 32 for a song\n"
+    "  --tempo BPM         host tempo, 1..1000                           default 120\n"
+    "  --arrangement A     loop or song                                  default loop\n"
+    "  --rate HZ           sample rate, 8000..384000                     default 48000\n"
+    "  --block N           host block size in samples, 1..65536          default 512\n"
+    "  --tail SECONDS      stopped time rendered after the bars, 0..30   default 3\n"
+    "  --midi FILE.mid     standard MIDI file played as the player's notes (beats follow --tempo)\n"
+    "  --record on|off     write played notes into the melody            default on\n"
+    "  --out FILE.wav      output file (24-bit stereo WAV), written atomically\n";
+
+namespace
+{
+struct Opcoes
+{
+    int programa = 0;
+    bool puxar = false;
+    int compassos = -1;
+    double tempo = 120.0;
+    bool faixa = false;
+    double taxa = 48000.0;
+    int bloco = 512;
+    double cauda = 3.0;
+    juce::String midi;
+    bool gravar = true;
+    juce::String saida;
+};
+
+std::optional<double> numero (const juce::String& texto)
+{
+    const auto t = texto.trim();
+    if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
+        return std::nullopt;
+    const double v = t.getDoubleValue();
+    if (! std::isfinite (v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<int> inteiro (const juce::String& texto)
+{
+    const auto t = texto.trim();
+    if (t.isEmpty() || ! t.containsOnly ("0123456789-+") || t.length() > 9)
+        return std::nullopt;
+    return t.getIntValue();
+}
+
+// Reads the arguments; on a problem writes it to `erro` and returns nothing.
+std::optional<Opcoes> lerOpcoes (const juce::StringArray& args, std::ostream& erro)
+{
+    Opcoes o;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto nome = args[i];
+        const auto valor = [&] () -> std::optional<juce::String> {
+            if (i + 1 >= args.size())
+            {
+                erro << "quibador-render: " << nome << " needs a value\n";
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        const auto intervalo = [&] (auto v, auto minimo, auto maximo, const char* oque) {
+            if (! v || *v < minimo || *v > maximo)
+            {
+                erro << "quibador-render: " << nome << " takes " << oque << "\n";
+                return false;
+            }
+            return true;
+        };
+
+        if (nome == "--pull")
+            o.puxar = true;
+        else if (nome == "--program" || nome == "--bars" || nome == "--block")
+        {
+            const auto v = valor();
+            if (! v)
+                return std::nullopt;
+            const auto n = inteiro (*v);
+            if (nome == "--program" && intervalo (n, 0, 12, "a program number from 0 to 12"))
+                o.programa = *n;
+            else if (nome == "--bars" && intervalo (n, 1, 1024, "a number of bars from 1 to 1024"))
+                o.compassos = *n;
+            else if (nome == "--block" && intervalo (n, 1, 65536, "a block size from 1 to 65536 samples"))
+                o.bloco = *n;
+            else
+                return std::nullopt;
+        }
+        else if (nome == "--tempo" || nome == "--rate" || nome == "--tail")
+        {
+            const auto v = valor();
+            if (! v)
+                return std::nullopt;
+            const auto x = numero (*v);
+            if (nome == "--tempo" && intervalo (x, 1.0, 1000.0, "a tempo from 1 to 1000 BPM"))
+                o.tempo = *x;
+            else if (nome == "--rate" && intervalo (x, 8000.0, 384000.0, "a sample rate from 8000 to 384000 Hz"))
+                o.taxa = *x;
+            else if (nome == "--tail" && intervalo (x, 0.0, 30.0, "a tail from 0 to 30 seconds"))
+                o.cauda = *x;
+            else
+                return std::nullopt;
+        }
+        else if (nome == "--arrangement" || nome == "--record" || nome == "--midi" || nome == "--out")
+        {
+            const auto v = valor();
+            if (! v)
+                return std::nullopt;
+            if (nome == "--arrangement")
+            {
+                if (*v != "loop" && *v != "song")
+                {
+                    erro << "quibador-render: --arrangement takes loop or song\n";
+                    return std::nullopt;
+                }
+                o.faixa = *v == "song";
+            }
+            else if (nome == "--record")
+            {
+                if (*v != "on" && *v != "off")
+                {
+                    erro << "quibador-render: --record takes on or off\n";
+                    return std::nullopt;
+                }
+                o.gravar = *v == "on";
+            }
+            else if (nome == "--midi")
+                o.midi = *v;
+            else
+                o.saida = *v;
+        }
+        else
+        {
+            erro << "quibador-render: unknown option '" << nome << "'\n" << AJUDA_RENDER;
+            return std::nullopt;
+        }
+    }
+    if (o.saida.isEmpty())
+    {
+        erro << "quibador-render: no output file (--out FILE.wav)\n" << AJUDA_RENDER;
+        return std::nullopt;
+    }
+    if (o.compassos < 0)
+        o.compassos = o.faixa ? 32 : 8;
+    return o;
+}
+
+juce::File arquivo (const juce::String& caminho)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (caminho);
+}
+
+// The notes of a standard MIDI file at absolute sample positions; beats are placed at the render tempo.
+std::optional<juce::MidiBuffer> lerMidi (const juce::String& caminho, double amostrasPorSeminima, double taxa,
+                                         int limite, std::ostream& erro)
+{
+    const auto f = arquivo (caminho);
+    if (! f.existsAsFile())
+    {
+        erro << "quibador-render: MIDI file not found: " << f.getFullPathName() << "\n";
+        return std::nullopt;
+    }
+    juce::FileInputStream entrada (f);
+    juce::MidiFile midi;
+    if (! entrada.openedOk() || ! midi.readFrom (entrada, false) || midi.getNumTracks() == 0)
+    {
+        erro << "quibador-render: not a readable standard MIDI file: " << f.getFullPathName() << "\n";
+        return std::nullopt;
+    }
+    const int formato = midi.getTimeFormat();
+    if (formato < 0)
+        midi.convertTimestampTicksToSeconds();
+
+    juce::MidiBuffer notas;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+    {
+        for (const auto* evento : *midi.getTrack (t))
+        {
+            const auto& m = evento->message;
+            if (! m.isNoteOnOrOff())
+                continue;
+            const double tempo = m.getTimeStamp();
+            const double amostra = formato > 0 ? tempo / formato * amostrasPorSeminima : tempo * taxa;
+            if (amostra >= 0.0 && amostra < double (limite))
+                notas.addEvent (m, int (amostra));
+        }
+    }
+    return notas;
+}
+} // namespace
+
+int executarRender (const juce::StringArray& argumentos, std::ostream& saida, std::ostream& erro)
+{
+    if (argumentos.contains ("--help") || argumentos.contains ("-h"))
+    {
+        saida << AJUDA_RENDER;
+        return 0;
+    }
+    const auto opcoes = lerOpcoes (argumentos, erro);
+    if (! opcoes)
+        return 2;
+    const auto& o = *opcoes;
+
+    const double amostrasPorSeminima = o.taxa * 60.0 / o.tempo;
+    const double tocadas = o.compassos * 4.0 * amostrasPorSeminima;
+    const double total = tocadas + o.cauda * o.taxa;
+    if (total >= double (std::numeric_limits<int>::max()) / 2)
+    {
+        erro << "quibador-render: the render would be too long; use fewer bars, a faster tempo or a lower rate\n";
+        return 2;
+    }
+    const int amostrasTocadas = int (std::llround (tocadas));
+    const int amostrasTotais = amostrasTocadas + int (std::llround (o.cauda * o.taxa));
+
+    juce::MidiBuffer notas;
+    if (o.midi.isNotEmpty())
+    {
+        auto lidas = lerMidi (o.midi, amostrasPorSeminima, o.taxa, amostrasTotais, erro);
+        if (! lidas)
+            return 1;
+        notas = std::move (*lidas);
+    }
+
+    const auto destino = arquivo (o.saida);
+    if (destino.isDirectory() || ! destino.getParentDirectory().isDirectory())
+    {
+        erro << "quibador-render: cannot write " << destino.getFullPathName() << "\n";
+        return 1;
+    }
+
+    QuibadorProcessor processador;
+    processador.setCurrentProgram (o.programa);
+    if (o.puxar)
+        processador.puxarFaixa();
+    processador.definirParametro (quibador::P_ARRANJO, o.faixa ? 1.0f : 0.0f);
+    processador.gravar = o.gravar;
+
+    juce::AudioBuffer<float> audio (2, amostrasTotais);
+    {
+        HostOffline host (processador, o.taxa, o.bloco);
+        host.bpm = o.tempo;
+        host.tocando = true;
+
+        // Slices of whole blocks, so that progress reports never change where blocks fall.
+        const int fatia = o.bloco * std::max (1, int (o.taxa) / o.bloco);
+        const bool longo = amostrasTotais > int (20.0 * o.taxa);
+        int ultimoPorCento = -1;
+        for (int feito = 0; feito < amostrasTotais;)
+        {
+            if (feito >= amostrasTocadas && host.tocando)
+                host.tocando = false;
+            const int limite = host.tocando ? amostrasTocadas : amostrasTotais;
+            const int n = std::min (fatia, limite - feito);
+            juce::MidiBuffer trecho;
+            trecho.addEvents (notas, feito, n, -feito);
+            host.renderizar (audio, feito, n, o.bloco, trecho);
+            feito += n;
+
+            const int porCento = int (100.0 * feito / amostrasTotais);
+            if (longo && porCento / 10 != ultimoPorCento / 10)
+            {
+                saida << "rendering " << porCento << " %\n" << std::flush;
+                ultimoPorCento = porCento;
+            }
+        }
+    }
+
+    juce::TemporaryFile temporario (destino);
+    {
+        auto fluxo = std::make_unique<juce::FileOutputStream> (temporario.getFile());
+        if (! fluxo->openedOk())
+        {
+            erro << "quibador-render: cannot write " << destino.getFullPathName() << "\n";
+            return 1;
+        }
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> escritor (
+            wav.createWriterFor (fluxo.get(), o.taxa, 2, 24, {}, 0));
+        if (escritor == nullptr)
+        {
+            erro << "quibador-render: cannot encode a WAV file at " << o.taxa << " Hz\n";
+            return 1;
+        }
+        fluxo.release();
+        if (! escritor->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! escritor->flush())
+        {
+            erro << "quibador-render: writing " << destino.getFullPathName() << " failed\n";
+            return 1;
+        }
+    }
+    if (! temporario.overwriteTargetFileWithTemporary())
+    {
+        erro << "quibador-render: cannot write " << destino.getFullPathName() << "\n";
+        return 1;
+    }
+
+    saida << "wrote " << destino.getFullPathName() << " (" << o.compassos << " bars at " << o.tempo << " BPM, "
+          << juce::String (amostrasTotais / o.taxa, 1) << " s)\n";
+    return 0;
+}
