@@ -1,5 +1,7 @@
 #include "Quibador.h"
 
+#include "Dsp.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -76,6 +78,9 @@ void Quibador::prepare (double taxa)
     cSolturaPad = coeficiente (1.4f);
     cGlidePad = coeficiente (0.220f);
 
+    coefCaixa = dsp::coefSvf (std::min (0.45f * sampleRate, 1900.0f), 1.51f, sampleRate);
+    coefChimbal = dsp::coefSvf (std::min (0.45f * sampleRate, 7500.0f), 1.608f, sampleRate);
+
     derivar();
 }
 
@@ -124,16 +129,4 @@ void Quibador::derivar()
     ganhoVolume = decibeis (30.0f * (volume - 0.7f));
 }
 
-void Quibador::clock (double ppq)
-{
-    // The sequencer comes with the sound; until then the engine only follows the position.
-    rodando = true;
-    ultimoPpq = ppq;
-}
-
-void Quibador::process (float& esquerda, float& direita)
-{
-    esquerda = 0.0f;
-    direita = 0.0f;
-}
 } // namespace quibador

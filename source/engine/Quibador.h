@@ -17,6 +17,12 @@ struct Svf
     float agudo = 0.0f;
 };
 
+// Coefficients of that filter for one cut-off and damping.
+struct CoefSvf
+{
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f, k = 2.0f;
+};
+
 // One tonal voice (bass, arpeggio, melody).
 struct Voz
 {
@@ -156,6 +162,14 @@ public:
     float ganhoVolume = 1.0f;
     int32_t fatorRetencao = 1;
 
+    // Filter coefficients of the drums' constant cut-offs (prepare).
+    CoefSvf coefCaixa;
+    CoefSvf coefChimbal;
+
+    // The pad voices' frequencies, recomputed only when their pitch moves.
+    float notaCalculadaPad[4] { -1.0f, -1.0f, -1.0f, -1.0f };
+    float frequenciaPad[4] {};
+
     Quibador() = default;
     Quibador (Quibador&&) = default;
     Quibador& operator= (Quibador&&) = default;
@@ -168,8 +182,15 @@ public:
     // Recomputes every derived value from the inputs and the sample rate (once per block).
     void derivar();
 
-    // Advances the sequencer to a host position in quarter notes.
+    // Advances the sequencer to a host position in quarter notes. Positions before 0 (pre-roll) play
+    // nothing: the first sixteenth played is the one at position 0.
     void clock (double ppq);
+
+    // Plays sixteenth n (n >= 0).
+    void passo (int64_t n);
+
+    // Starts a bar: chord, section, pad voicing.
+    void novoCompasso();
 
     // Renders one stereo sample.
     void process (float& esquerda, float& direita);
@@ -180,5 +201,12 @@ public:
     // The 23 inputs in parameter order.
     static constexpr int NUM_ENTRADAS = 23;
     static float Quibador::* const ENTRADAS[NUM_ENTRADAS];
+
+private:
+    void tocarNota (Voz& voz, float nota, double fim);
+    void tocarBateria (float& bumbo, float& caixa, float& chimbal);
+    void tocarVozes (float& baixo, float& arpejo, float& melodia, float& padE, float& padD);
+    void mestre (const float (&ganhos)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
+                 float melodia, float padE, float padD, float& esquerda, float& direita);
 };
 } // namespace quibador

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "Quibador.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// Small signal-processing pieces shared by the drums, the tonal voices and the master chain.
+namespace quibador::dsp
+{
+constexpr float PI = 3.14159265358979f;
+constexpr float DOIS_PI = 6.28318530717959f;
+
+inline CoefSvf coefSvf (float corte, float k, float sampleRate)
+{
+    const float g = std::tan (PI * corte / sampleRate);
+    CoefSvf c;
+    c.a1 = 1.0f / (1.0f + g * (g + k));
+    c.a2 = g * c.a1;
+    c.a3 = g * c.a2;
+    c.k = k;
+    return c;
+}
+
+// One tick; returns the low-pass output and leaves band-pass and high-pass in the record.
+inline float tick (Svf& s, const CoefSvf& c, float x)
+{
+    const float d = x - s.ic2;
+    const float banda = c.a1 * s.ic1 + c.a2 * d;
+    const float grave = s.ic2 + c.a2 * s.ic1 + c.a3 * d;
+    s.ic1 = 2.0f * banda - s.ic1;
+    s.ic2 = 2.0f * grave - s.ic2;
+    s.banda = banda;
+    s.agudo = x - c.k * banda - grave;
+    return grave;
+}
+
+// 32-bit xorshift noise in [-1, 1).
+inline float sortearRuido (uint32_t& estado)
+{
+    uint32_t x = estado;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    estado = x;
+    return float (int32_t (x)) * (1.0f / 2147483648.0f);
+}
+
+// Band-limited step correction.
+inline float blep (float fase, float dt)
+{
+    if (fase < dt)
+    {
+        const float t = fase / dt;
+        return 2.0f * t - t * t - 1.0f;
+    }
+    if (fase > 1.0f - dt)
+    {
+        const float t = (fase - 1.0f) / dt;
+        return t * t + 2.0f * t + 1.0f;
+    }
+    return 0.0f;
+}
+
+inline float passoFase (float frequencia, float sampleRate) { return std::min (frequencia / sampleRate, 0.45f); }
+
+inline void avancar (float& fase, float dt)
+{
+    fase += dt;
+    if (fase >= 1.0f)
+        fase -= 1.0f;
+}
+
+inline float meiaVolta (float fase, float deslocamento)
+{
+    const float p = fase + deslocamento;
+    return p >= 1.0f ? p - 1.0f : p;
+}
+
+inline float serra (float& fase, float frequencia, float sampleRate)
+{
+    const float dt = passoFase (frequencia, sampleRate);
+    const float p = fase;
+    const float y = 2.0f * p - 1.0f - blep (p, dt);
+    avancar (fase, dt);
+    return y;
+}
+
+// A rectangle that is high for `largura` of the cycle (0.5: square, 0.35: the arpeggio's pulse).
+inline float pulso (float& fase, float frequencia, float sampleRate, float largura)
+{
+    const float dt = passoFase (frequencia, sampleRate);
+    const float p = fase;
+    const float y = (p < largura ? 1.0f : -1.0f) + blep (p, dt) - blep (meiaVolta (p, 1.0f - largura), dt);
+    avancar (fase, dt);
+    return y;
+}
+
+inline float frequencia (float nota) { return 440.0f * std::exp2 ((nota - 69.0f) / 12.0f); }
+
+// Ring buffer read at a fractional delay behind the write position (which is below the length).
+// The same indices as (escrita + n - i mod n) mod n and the one before it, without dividing.
+inline float lerAtraso (const std::vector<float>& b, uint64_t escrita, float atraso)
+{
+    const uint64_t n = b.size();
+    uint64_t i = uint64_t (atraso);
+    const float frac = atraso - float (i);
+    if (i >= n)
+        i %= n;
+    const uint64_t p0 = escrita >= i ? escrita - i : escrita + n - i;
+    const uint64_t p1 = p0 == 0 ? n - 1 : p0 - 1;
+    return b[p0] * (1.0f - frac) + b[p1] * frac;
+}
+
+inline void avancarAnel (uint64_t& pos, size_t n)
+{
+    if (++pos >= n)
+        pos = 0;
+}
+} // namespace quibador::dsp
