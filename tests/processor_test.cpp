@@ -237,43 +237,42 @@ TEST_F (PluginFixture, StopResetsTheEngineBeforeTheBlocksNotes)
     EXPECT_EQ (processador.acorde.load(), 4);
 }
 
-TEST_F (PluginFixture, BarAndSectionEventsFollowTheEngineAfterTheBlock)
+TEST_F (PluginFixture, EventsComeInBlockOrderAndBarsAreReportedAgainAfterAStop)
 {
-    // Simulate the sequencer's outputs: bars are reported once per change, never for -1.
+    // transport first, then the notes, then the bar and the section
+    parametro (P_ARRANJO, 1.0f);
     host.tocando = true;
-    bloco();
-    eventos();
-    processador.motor.compasso = 0;
-    processador.motor.acorde = 5;
-    processador.motor.secao = 2;
     bloco (BLOCO, notaOn (60, 3));
     auto e = eventos();
-    ASSERT_EQ (e.size(), 3u);
-    EXPECT_EQ (e[0].tipo, EVENTO_NOTA);
-    EXPECT_EQ (e[1].tipo, EVENTO_ACORDE);
-    EXPECT_EQ (e[1].a, 5);
-    EXPECT_EQ (e[1].b, 0);
-    EXPECT_EQ (e[2].tipo, EVENTO_SECAO);
-    EXPECT_EQ (e[2].a, 2);
+    ASSERT_EQ (e.size(), 4u);
+    EXPECT_EQ (e[0].tipo, EVENTO_PLAY);
+    EXPECT_EQ (e[1].tipo, EVENTO_NOTA);
+    EXPECT_EQ (e[2].tipo, EVENTO_ACORDE);
+    EXPECT_EQ (e[2].a, 0);
+    EXPECT_EQ (e[2].b, 0);
+    EXPECT_EQ (e[3].tipo, EVENTO_SECAO);
+    EXPECT_EQ (e[3].a, 0);
     bloco();
-    EXPECT_TRUE (eventos().empty());
+    EXPECT_TRUE (eventos().empty()) << "each bar once";
 
-    // Stop then start: the same bar is reported again because the index went through -1.
+    // stop, then start again from the top: the same bar is reported again
     host.tocando = false;
     bloco();
     host.tocando = true;
-    processador.motor.compasso = 0;
+    host.ppq = 0.0;
     bloco();
     e = eventos();
-    ASSERT_EQ (e.size(), 3u);
+    ASSERT_EQ (e.size(), 4u);
     EXPECT_EQ (e[0].tipo, EVENTO_STOP);
     EXPECT_EQ (e[1].tipo, EVENTO_PLAY);
     EXPECT_EQ (e[2].tipo, EVENTO_ACORDE);
     EXPECT_EQ (e[2].b, 0);
+    EXPECT_EQ (e[3].tipo, EVENTO_SECAO);
 }
 
 TEST_F (PluginFixture, QueueKeepsTheOldest63EventsWhenNobodyReads)
 {
+    host.ppq = -1000.0; // pre-roll: the transport moves, no bar starts
     for (int i = 0; i < 70; ++i)
     {
         host.tocando = (i % 2) == 0;

@@ -1,5 +1,7 @@
 #include "PluginFixture.h"
 
+#include "processor/Parametros.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -47,9 +49,9 @@ TEST_F (PluginFixture, ProcessBlockNeverAllocates)
     };
     std::vector<Bloco> blocos;
     juce::Random aleatorio (7);
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 3000; ++i)
     {
-        Bloco b { aleatorio.nextInt (BLOCO + 1), (i / 40) % 2 == 0, i % 97 != 5, {} };
+        Bloco b { aleatorio.nextInt (BLOCO + 1), (i / 600) % 5 != 4, i % 97 != 5, {} };
         b.midi.ensureSize (1024);
         for (int n = 0; n < 6; ++n)
         {
@@ -64,6 +66,8 @@ TEST_F (PluginFixture, ProcessBlockNeverAllocates)
     }
     processador.gravar = true;
     processador.pedirAbertura = true;
+    parametro (quibador::P_ARRANJO, 1.0f); // the whole song: sections, fills, glitch repeats
+    parametro (quibador::P_GLITCH, 0.6f);
 
     // Message-thread work between blocks is not counted: only the audio thread's processBlock.
     int total = 0;

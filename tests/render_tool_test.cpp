@@ -148,6 +148,14 @@ TEST_F (RenderTool, SameArgumentsGiveTheSameFileAlsoWithAMidiFile)
     EXPECT_GT (da.getSize(), 44u);
     EXPECT_EQ (da, db);
 
+    // the notes are heard: without them the file differs
+    auto semNotas = juce::StringArray { "--bars", "1", "--tail", "0.2", "--out", caminho ("s.wav") };
+    ASSERT_EQ (render (semNotas).codigo, 0);
+    juce::MemoryBlock ds;
+    dir.getChildFile ("s.wav").loadFileAsData (ds);
+    EXPECT_EQ (ds.getSize(), da.getSize());
+    EXPECT_NE (ds, da);
+
     // an existing file is replaced whole
     dir.getChildFile ("c.wav").replaceWithText (juce::String::repeatedString ("x", 10000000));
     auto c = comum;

@@ -98,6 +98,9 @@ inline float pulso (float& fase, float frequencia, float sampleRate, float largu
     return y;
 }
 
+// Voice filter cut-offs stay between 16 Hz and 0.45 of the sample rate.
+inline float limitarCorte (float f, float sampleRate) { return std::min (std::max (f, 16.0f), 0.45f * sampleRate); }
+
 inline float frequencia (float nota) { return 440.0f * std::exp2 ((nota - 69.0f) / 12.0f); }
 
 // Ring buffer read at a fractional delay behind the write position (which is below the length).

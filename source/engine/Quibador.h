@@ -202,11 +202,13 @@ public:
     static constexpr int NUM_ENTRADAS = 23;
     static float Quibador::* const ENTRADAS[NUM_ENTRADAS];
 
-private:
-    void tocarNota (Voz& voz, float nota, double fim);
+    // The stages of one sample, in the order process runs them.
     void tocarBateria (float& bumbo, float& caixa, float& chimbal);
     void tocarVozes (float& baixo, float& arpejo, float& melodia, float& padE, float& padD);
     void mestre (const float (&ganhos)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
                  float melodia, float padE, float padD, float& esquerda, float& direita);
+
+private:
+    void tocarNota (Voz& voz, float nota, double fim);
 };
 } // namespace quibador

@@ -16,7 +16,6 @@ inline void seguir (float& env, bool gate, float ataque, float soltura)
     env += ((gate ? 1.0f : 0.0f) - env) * (gate ? ataque : soltura);
 }
 
-inline float limitarCorte (float f, float sampleRate) { return std::min (std::max (f, 16.0f), 0.45f * sampleRate); }
 } // namespace
 
 void Quibador::tocarBateria (float& bumbo, float& caixa, float& chimbal)

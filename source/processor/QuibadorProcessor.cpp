@@ -134,8 +134,9 @@ void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         if (const auto posicao = cabeca->getPosition())
         {
             playing = posicao->getIsPlaying();
+            // beyond a billion quarter notes (15 years at 120 BPM) bar numbers would overflow
             if (const auto p = posicao->getPpqPosition(); p && std::isfinite (*p))
-                ppq = *p;
+                ppq = juce::jlimit (-1.0e9, 1.0e9, *p);
             if (const auto b = posicao->getBpm(); b && std::isfinite (*b))
                 tempo = *b;
         }

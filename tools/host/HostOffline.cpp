@@ -34,9 +34,19 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> HostOffline::getPosition() con
 
 void HostOffline::processar (juce::AudioBuffer<float>& b, juce::MidiBuffer& midi)
 {
+    if (ppq != ppqVisto || bpm != bpmVisto)
+    {
+        ppqOrigem = ppq;
+        bpmVisto = bpm;
+        amostrasDesdeOrigem = 0;
+    }
     processador.processBlock (b, midi);
     if (tocando)
-        ppq += b.getNumSamples() * bpm / 60.0 / taxaAmostragem;
+    {
+        amostrasDesdeOrigem += b.getNumSamples();
+        ppq = ppqOrigem + double (amostrasDesdeOrigem) * bpm / 60.0 / taxaAmostragem;
+    }
+    ppqVisto = ppq;
 }
 
 void HostOffline::renderizar (juce::AudioBuffer<float>& saida, int inicio, int amostras, int tamanhoBloco,

@@ -35,6 +35,10 @@ public:
 
 private:
     juce::AudioProcessor& processador;
+    // The position is counted in samples from where the transport was last set, so that it does not
+    // drift with the block size.
+    double ppqOrigem = 0.0, ppqVisto = 0.0, bpmVisto = 120.0;
+    int64_t amostrasDesdeOrigem = 0;
     double taxaAmostragem;
     int numCanais;
     juce::AudioBuffer<float> bloco;
