@@ -2,6 +2,63 @@
 #include "QuibadorProcessor.h"
 
 #include <cmath>
+#include <algorithm>
+
+namespace
+{
+// The framework's lenient integer reading (leading blanks, a sign, then digits; anything else ends the
+// number, no digits read as 0), except that numbers beyond the int range saturate instead of overflowing.
+int32_t inteiroLeniente (const juce::String& texto)
+{
+    auto c = texto.getCharPointer();
+    while (c.isWhitespace())
+        ++c;
+    bool negativo = false;
+    if (*c == '-' || *c == '+')
+        negativo = c.getAndAdvance() == '-';
+    int64_t valor = 0;
+    while (c.isDigit())
+        valor = std::min<int64_t> (valor * 10 + (c.getAndAdvance() - '0'), int64_t (1) << 32);
+    return int32_t (juce::jlimit<int64_t> (INT32_MIN, INT32_MAX, negativo ? -valor : valor));
+}
+
+// Whether a saved block can be read safely and whole: the framework's layout (magic number, text length,
+// UTF-8 text) complete, the text valid UTF-8 (the framework's reader trusts it), and elements nested no
+// deeper than a real state (a block nested thousands deep would exhaust the recursive reader's stack).
+bool blocoLegivel (const void* dados, int tamanho)
+{
+    if (dados == nullptr || tamanho <= 8)
+        return false;
+    const auto* bytes = static_cast<const char*> (dados);
+    if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
+        return false;
+    const auto comprimento = int (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (comprimento <= 0 || comprimento > tamanho - 8)
+        return false;
+    const auto* texto = bytes + 8;
+    const int fim = int (std::find (texto, texto + comprimento, '\0') - texto);
+    if (! juce::CharPointer_UTF8::isValidString (texto, fim))
+        return false;
+
+    int profundidade = 0;
+    for (int i = 0; i < fim; ++i)
+    {
+        if (texto[i] == '<')
+        {
+            const char seguinte = i + 1 < fim ? texto[i + 1] : '\0';
+            if (seguinte == '/')
+                --profundidade;
+            else if (seguinte != '?' && seguinte != '!' && ++profundidade > 32)
+                return false;
+        }
+        else if (texto[i] == '/' && i + 1 < fim && texto[i + 1] == '>')
+        {
+            --profundidade;
+        }
+    }
+    return true;
+}
+} // namespace
 
 void QuibadorProcessor::getStateInformation (juce::MemoryBlock& destino)
 {
@@ -24,6 +81,8 @@ void QuibadorProcessor::getStateInformation (juce::MemoryBlock& destino)
 
 void QuibadorProcessor::setStateInformation (const void* dados, int tamanho)
 {
+    if (! blocoLegivel (dados, tamanho))
+        return;
     const auto xml = getXmlFromBinary (dados, tamanho);
     if (xml == nullptr)
         return;
@@ -44,9 +103,10 @@ void QuibadorProcessor::setStateInformation (const void* dados, int tamanho)
     }
 
     const auto seq = arvore.getProperty ("seq").toString();
-    gravar.exchange (bool (arvore.getProperty ("gravar", true)));
-    const auto numeroPrograma = arvore.getProperty ("program", 0).toString().getLargeIntValue();
-    programa = int (juce::jlimit<juce::int64> (0, quibador::NUM_PROGRAMAS - 1, numeroPrograma));
+    const auto textoGravar = arvore.getProperty ("gravar", true).toString().trim();
+    gravar.exchange (inteiroLeniente (textoGravar) != 0 || textoGravar.equalsIgnoreCase ("true")
+                     || textoGravar.equalsIgnoreCase ("yes"));
+    programa = juce::jlimit (0, quibador::NUM_PROGRAMAS - 1, inteiroLeniente (arvore.getProperty ("program", 0).toString()));
 
     estado.replaceState (arvore);
 
@@ -65,10 +125,10 @@ void QuibadorProcessor::setStateInformation (const void* dados, int tamanho)
         if (partes.size() != 4)
             continue;
         quibador::Step passo;
-        passo.ativo = partes[0].getIntValue() != 0 ? 1 : 0;
-        passo.grau = int8_t (partes[1].getIntValue());
-        passo.oitava = int8_t (partes[2].getIntValue());
-        passo.liga = partes[3].getIntValue() != 0 ? 1 : 0;
+        passo.ativo = inteiroLeniente (partes[0]) != 0 ? 1 : 0;
+        passo.grau = int8_t (inteiroLeniente (partes[1]));
+        passo.oitava = int8_t (inteiroLeniente (partes[2]));
+        passo.liga = inteiroLeniente (partes[3]) != 0 ? 1 : 0;
         passos[i].store (passo, std::memory_order_relaxed);
     }
     passosNovos.exchange (true);

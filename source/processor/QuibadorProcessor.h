@@ -106,6 +106,16 @@ public:
     uint32_t semente = 24600;
 
 private:
+    // The transport last given by an LV2 host, advanced to the end of the last block.
+    struct TransporteLv2
+    {
+        bool conhecido = false;
+        bool tocando = false;
+        double ppq = 0.0;
+        double tempo = 120.0;
+    };
+    TransporteLv2 transporteLv2;
+
     // Decodes an embedded WAV clip into audioAbertura and computes its mouth envelope.
     void carregarAbertura (const void* dados, size_t tamanho);
     void enviar (Evento evento);

@@ -53,9 +53,22 @@ void HostOffline::renderizar (juce::AudioBuffer<float>& saida, int inicio, int a
                               const juce::MidiBuffer& eventos)
 {
     tamanhoBloco = juce::jlimit (1, bloco.getNumSamples(), tamanhoBloco);
+    renderizarBlocos (saida, inicio, amostras, [tamanhoBloco] { return tamanhoBloco; }, eventos);
+}
+
+void HostOffline::renderizarVariando (juce::AudioBuffer<float>& saida, int inicio, int amostras,
+                                      juce::Random& sorteio, int maximo, const juce::MidiBuffer& eventos)
+{
+    maximo = juce::jlimit (1, bloco.getNumSamples(), maximo);
+    renderizarBlocos (saida, inicio, amostras, [&] { return sorteio.nextInt (maximo + 1); }, eventos);
+}
+
+void HostOffline::renderizarBlocos (juce::AudioBuffer<float>& saida, int inicio, int amostras,
+                                    const std::function<int()>& tamanho, const juce::MidiBuffer& eventos)
+{
     for (int feito = 0; feito < amostras;)
     {
-        const int n = std::min (tamanhoBloco, amostras - feito);
+        const int n = std::min (tamanho(), amostras - feito);
         juce::AudioBuffer<float> vista (bloco.getArrayOfWritePointers(), numCanais, n);
         vista.clear();
         midiBloco.clear();

@@ -27,6 +27,10 @@ public:
     void renderizar (juce::AudioBuffer<float>& saida, int inicio, int amostras, int tamanhoBloco,
                      const juce::MidiBuffer& eventos = {});
 
+    // The same with a block size drawn for every block from 0..maximo (0-sample blocks included).
+    void renderizarVariando (juce::AudioBuffer<float>& saida, int inicio, int amostras, juce::Random& sorteio,
+                             int maximo, const juce::MidiBuffer& eventos = {});
+
     double taxa() const { return taxaAmostragem; }
     int canais() const { return numCanais; }
 
@@ -34,6 +38,9 @@ public:
     double amostrasPorSeminima() const { return taxaAmostragem * 60.0 / bpm; }
 
 private:
+    void renderizarBlocos (juce::AudioBuffer<float>& saida, int inicio, int amostras,
+                           const std::function<int()>& tamanho, const juce::MidiBuffer& eventos);
+
     juce::AudioProcessor& processador;
     // The position is counted in samples from where the transport was last set, so that it does not
     // drift with the block size.
