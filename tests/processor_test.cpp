@@ -332,3 +332,30 @@ TEST_F (PluginFixture, ZeroSampleBlocksAndMonoBusesAreHandled)
     for (int i = 0; i < BLOCO; ++i)
         EXPECT_TRUE (std::isfinite (b.getSample (0, i)));
 }
+
+TEST (Lv2Transport, CarriedOnOnlyUnderTheLv2Wrapper)
+{
+    for (const auto tipo : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (tipo);
+        QuibadorProcessor p;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        HostOffline host (p, 48000.0, 480);
+        host.tocando = true;
+        host.ppq = 3.5;
+        juce::AudioBuffer<float> b (2, 480);
+        juce::MidiBuffer midi;
+        host.processar (b, midi); // 3.5 .. 3.52 quarters
+        host.comPosicao = false;  // the wrapper lost the position
+        for (int i = 0; i < 25; ++i)
+            host.processar (b, midi); // +0.5 quarter: across the bar line at 4
+        const bool lv2 = tipo == juce::AudioProcessor::wrapperType_LV2;
+        EXPECT_EQ (p.tocando.load(), lv2);
+        EXPECT_EQ (p.compasso.load(), lv2 ? 1 : -1);
+        if (lv2)
+        {
+            EXPECT_EQ (p.passoAtual.load(), 0);
+            EXPECT_NEAR (p.motor.ultimoPpq, 4.02 - 2.0 / 48000.0, 1e-9) << "the last sample's position";
+        }
+    }
+}

@@ -179,7 +179,7 @@ TEST (Robustness, HostileMidi)
                 case 7: m = juce::MidiMessage::allNotesOff (canal); break;
                 case 8:
                 {
-                    std::vector<juce::uint8> dados (size_t (sorteio.nextInt (2000)));
+                    std::vector<juce::uint8> dados (size_t (1 + sorteio.nextInt (2000)));
                     for (auto& d : dados)
                         d = juce::uint8 (sorteio.nextInt (128));
                     m = juce::MidiMessage::createSysExMessage (dados.data(), int (dados.size()));

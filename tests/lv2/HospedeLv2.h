@@ -1,0 +1,67 @@
+#pragma once
+
+// A small LV2 host on lilv, written the way real LV2 hosts behave: MIDI and parameter changes go in the
+// control port's atom sequence, and time:Position is sent only when the transport changes.
+#include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class HospedeLv2
+{
+public:
+    HospedeLv2 (const std::string& pastaDoBundle, const std::string& uri, double taxa, int bloco);
+    ~HospedeLv2();
+
+    bool carregado() const { return instancia != nullptr; }
+    const std::string& erro() const { return mensagem; }
+
+    // What the next block carries, at frame 0.
+    void posicao (bool tocando, double batida, double bpm);
+    void parametro (const std::string& id, float valor);
+    void nota (int frame, int nota, int velocidade); // velocity 0: note-off
+
+    // Runs one block and appends it to the recording.
+    void rodar();
+    // Runs whole blocks for about this many seconds.
+    void rodarSegundos (double segundos);
+
+    std::vector<float> esquerda, direita;
+    double taxa;
+    int bloco;
+
+private:
+    LV2_URID mapear (const char* uri);
+    static LV2_URID mapearC (LV2_URID_Map_Handle, const char* uri);
+    static const char* desmapearC (LV2_URID_Unmap_Handle, LV2_URID urid);
+
+    struct Pendente
+    {
+        enum Tipo { Posicao, Parametro, Nota } tipo = Posicao;
+        bool tocando = false;
+        double batida = 0, bpm = 120;
+        std::string id;
+        float valor = 0;
+        int frame = 0, nota = 0, velocidade = 0;
+    };
+    std::vector<Pendente> pendentes;
+
+    std::string uriPlugin, mensagem;
+    std::unordered_map<std::string, LV2_URID> uris;
+    std::vector<std::string> nomes;
+    LV2_URID_Map mapa {};
+    LV2_URID_Unmap desmapa {};
+    int32_t blocoMaximo = 0;
+    float taxaFloat = 0;
+
+    LilvWorld* mundo = nullptr;
+    LilvInstance* instancia = nullptr;
+    LV2_Atom_Forge forja {};
+    std::vector<uint64_t> entrada, saida; // 8-byte aligned atom buffers
+    std::vector<float> bufE, bufD;
+    float latencia = 0, rodaLivre = 0, ligado = 1;
+};

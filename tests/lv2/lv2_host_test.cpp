@@ -1,0 +1,123 @@
+// The built LV2 bundle in a host of our own that behaves like real LV2 hosts: time:Position only when
+// the transport starts, stops, jumps or changes tempo. Bars, chords and sections must follow.
+#include "HospedeLv2.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double TAXA = 48000.0;
+
+float rms (const std::vector<float>& x, double de, double ate)
+{
+    const auto a = size_t (de * TAXA), b = std::min (x.size(), size_t (ate * TAXA));
+    double soma = 0.0;
+    for (size_t i = a; i < b; ++i)
+        soma += double (x[i]) * x[i];
+    return b > a ? float (std::sqrt (soma / double (b - a))) : 0.0f;
+}
+
+// The strongest period between 40 and 70 Hz, by normalised autocorrelation, as a frequency.
+double frequencia (const std::vector<float>& x, double de, double duracao)
+{
+    const auto a = size_t (de * TAXA), n = size_t (duracao * TAXA);
+    double melhor = -1.0;
+    int melhorAtraso = 0;
+    for (int atraso = int (TAXA / 70); atraso <= int (TAXA / 40); ++atraso)
+    {
+        double soma = 0, e1 = 0, e2 = 0;
+        for (size_t i = a; i < a + n; ++i)
+        {
+            soma += double (x[i]) * x[i + size_t (atraso)];
+            e1 += double (x[i]) * x[i];
+            e2 += double (x[i + size_t (atraso)]) * x[i + size_t (atraso)];
+        }
+        const double r = soma / std::sqrt (e1 * e2 + 1e-30);
+        if (r > melhor)
+        {
+            melhor = r;
+            melhorAtraso = atraso;
+        }
+    }
+    return TAXA / melhorAtraso;
+}
+
+// The bass doubles its note with a square an octave below: the waveform repeats at half the note.
+double hz (int nota) { return 0.5 * 440.0 * std::pow (2.0, (nota - 69) / 12.0); }
+
+class Lv2Host : public testing::Test
+{
+protected:
+    HospedeLv2 host { QUIBADOR_LV2_BUNDLE, QUIBADOR_LV2URI, TAXA, 512 };
+
+    void SetUp() override { ASSERT_TRUE (host.carregado()) << host.erro(); }
+
+    // Only one group sounds, dry, with no tape hiss.
+    void soh (const char* grupo)
+    {
+        for (const char* id : { "bateria", "baixo", "arpejo", "melodia", "pad", "espaco", "eco", "vhs", "glitch" })
+            host.parametro (id, 0.0f);
+        host.parametro (grupo, 1.0f);
+    }
+};
+} // namespace
+
+TEST_F (Lv2Host, SectionsFollowATransportSentOnlyOnChanges)
+{
+    soh ("bateria");
+    host.parametro ("arranjo", 1.0f); // the 32-bar song: INTRO has no drums, VERSO has
+    host.posicao (true, 0.0, 120.0);
+    host.rodarSegundos (14.0); // bars 0..6, one position message at the start
+    EXPECT_LT (rms (host.esquerda, 1.0, 7.9), 1e-4f) << "INTRO";
+    EXPECT_GT (rms (host.esquerda, 8.1, 13.9), 0.05f) << "VERSO: the song went on without new positions";
+
+    // a jump to bar 20 (PONTE, no drums), then a stop, then a start at bar 24 (REFRÃO FINAL)
+    auto inicio = double (host.esquerda.size()) / TAXA;
+    host.posicao (true, 80.0, 120.0);
+    host.rodarSegundos (4.0);
+    EXPECT_LT (rms (host.esquerda, inicio + 0.5, inicio + 3.9), 1e-3f) << "PONTE after the jump";
+    inicio = double (host.esquerda.size()) / TAXA;
+    host.posicao (false, 88.0, 120.0);
+    host.rodarSegundos (3.0);
+    EXPECT_LT (rms (host.esquerda, inicio + 1.0, inicio + 2.9), 1e-3f) << "stopped";
+    inicio = double (host.esquerda.size()) / TAXA;
+    host.posicao (true, 96.0, 120.0);
+    host.rodarSegundos (3.0);
+    EXPECT_GT (rms (host.esquerda, inicio + 0.1, inicio + 2.9), 0.05f) << "REFRÃO FINAL after the restart";
+}
+
+TEST_F (Lv2Host, ChordsFollowTheBarsAndTheTempo)
+{
+    soh ("baixo");
+    host.parametro ("ritmoBaixo", 0.75f); // "Gótico": long notes on the beats of the bar
+    host.parametro ("brilho", 0.2f);
+    host.posicao (true, 0.0, 120.0);
+    host.rodarSegundos (8.0);
+    // "Neon Noir" in A minor: A, F, C, G in the bass register
+    const int raizes[4] = { 45, 41, 48, 43 };
+    for (int compasso = 0; compasso < 4; ++compasso)
+        EXPECT_NEAR (frequencia (host.esquerda, compasso * 2.0 + 0.05, 0.25), hz (raizes[compasso]), hz (raizes[compasso]) * 0.03)
+            << "bar " << compasso;
+
+    // a new tempo: 60 BPM, from bar 1, with one message
+    const auto inicio = double (host.esquerda.size()) / TAXA;
+    host.posicao (true, 4.0, 60.0);
+    host.rodarSegundos (8.5);
+    EXPECT_NEAR (frequencia (host.esquerda, inicio + 0.05, 0.25), hz (41), hz (41) * 0.03) << "bar 1 at 60 BPM";
+    EXPECT_NEAR (frequencia (host.esquerda, inicio + 4.05, 0.25), hz (48), hz (48) * 0.03) << "bar 2 starts 4 s later";
+}
+
+TEST_F (Lv2Host, KeyboardNotesPlayWithTheTransportStopped)
+{
+    soh ("melodia");
+    host.rodarSegundos (1.0);
+    EXPECT_EQ (rms (host.esquerda, 0.0, 1.0), 0.0f);
+    host.nota (100, 69, 100);
+    host.rodarSegundos (1.0);
+    host.nota (0, 69, 0);
+    host.rodarSegundos (1.5);
+    EXPECT_GT (rms (host.esquerda, 1.1, 1.9), 0.02f);
+    EXPECT_LT (rms (host.esquerda, 3.0, 3.5), 1e-3f) << "released by the note-off";
+}
