@@ -14,10 +14,14 @@ PACKAGES=(
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev fontconfig-config fonts-dejavu-core
 )
+# What the tests drive the plug-in with: an LV2 host library, LV2 tools, JACK and jalv, a virtual display.
+TEST_PACKAGES=(
+    liblilv-dev lv2-dev serdi sordi jackd2 jalv xvfb xauth xdotool sox
+)
 
 install_dependencies() {
     local missing=()
-    for p in "${PACKAGES[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -28,20 +32,19 @@ install_dependencies() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-configure() {
-    export CCACHE_BASEDIR=$ROOT CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-}
+export CCACHE_BASEDIR=$ROOT CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 
-build() {
-    cmake --build "$BUILD" -j2 --target "$@"
+configure() {
+    local dir=$1
+    shift
+    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
 }
 
 case "${1:-}" in
 demo)
-    install_dependencies
-    configure -DQUIBADOR_TESTS=OFF
-    build Quibador_VST3 Quibador_LV2 Quibador_Standalone quibador-render
+    install_dependencies "${PACKAGES[@]}"
+    configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUIBADOR_TESTS=OFF
+    cmake --build "$BUILD" -j2 --target Quibador_VST3 Quibador_LV2 Quibador_Standalone quibador-render
     artefacts=$BUILD/Quibador_artefacts/Release
     mkdir -p "$HOME/.vst3" "$HOME/.lv2"
     rm -rf "$HOME/.vst3/Quibador 24600.vst3" "$HOME/.lv2/Quibador 24600.lv2"
@@ -54,10 +57,19 @@ demo)
     echo "== demo song: $ROOT/quibador-demo.wav"
     ;;
 test)
-    install_dependencies
-    configure -DQUIBADOR_TESTS=ON
-    build all
+    install_dependencies "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUIBADOR_TESTS=ON
+    cmake --build "$BUILD" -j2
     ctest --test-dir "$BUILD" --output-on-failure -j2
+    # The unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, then ThreadSanitizer.
+    for san in address,undefined thread; do
+        dir=$BUILD-${san%%,*}
+        echo "== tests under -fsanitize=$san ($dir)"
+        configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIBADOR_TESTS=ON -DQUIBADOR_SANITIZE=$san
+        cmake --build "$dir" -j2 --target quibador_core_tests quibador_plugin_tests
+        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1 \
+            ctest --test-dir "$dir" --output-on-failure -j2
+    done
     ;;
 *)
     echo "usage: $0 demo|test" >&2
