@@ -1,5 +1,7 @@
 #include "QuibadorProcessor.h"
 
+#include "../editor/QuibadorEditor.h"
+
 #include "../theory/Seletor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -86,7 +88,7 @@ bool QuibadorProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* QuibadorProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuibadorEditor (*this);
 }
 
 bool QuibadorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -16,7 +16,7 @@ for sinal in INT TERM; do
     pid=$!
     janela=""
     for _ in $(seq 100); do
-        janela=$(xdotool search --name '^Quibador 24600$' 2>/dev/null | head -n 1 || true)
+        janela=$(xdotool search --onlyvisible --name '^Quibador 24600$' 2>/dev/null | head -n 1 || true)
         [ -n "$janela" ] && break
         sleep 0.1
     done

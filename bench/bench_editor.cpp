@@ -1,0 +1,70 @@
+// The editor's paint time per frame (software renderer), median over many frames, at the design size and
+// at the largest size, and the rain alone.
+#include "editor/QuibadorEditor.h"
+#include "../tools/host/HostOffline.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace
+{
+double mediana (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <typename F>
+double medir (int quadros, F&& quadro)
+{
+    std::vector<double> tempos;
+    for (int i = 0; i < quadros; ++i)
+    {
+        const auto inicio = std::chrono::steady_clock::now();
+        quadro (i);
+        tempos.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - inicio).count());
+    }
+    return mediana (tempos);
+}
+} // namespace
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    QuibadorProcessor processador;
+    processador.definirParametro (quibador::P_ARRANJO, 1.0f);
+    HostOffline host (processador, 48000.0, 1600);
+    host.tocando = true;
+    juce::AudioBuffer<float> audio (2, 1600);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 30 * 10; ++i) // ten seconds of the song: the scene is live
+        host.processar (audio, midi);
+
+    QuibadorEditor editor (processador);
+    std::printf ("editor paint time per frame (median of 300 frames, software renderer, rain and panels on)\n");
+    for (const auto& [w, h] : { std::pair { 1180, 854 }, std::pair { 1770, 1281 } })
+    {
+        editor.setSize (w, h);
+        juce::Image quadro (juce::Image::ARGB, w, h, true);
+        const double ms = medir (300, [&] (int) {
+            host.processar (audio, midi);
+            editor.avancar (1.0 / 30.0);
+            juce::Graphics g (quadro);
+            editor.paintEntireComponent (g, false);
+        });
+        std::printf ("  %4d x %4d   %6.2f ms   (%4.1f %% of a core at 30 frames a second)\n", w, h, ms, ms * 30.0 / 10.0);
+    }
+
+    Chuva chuva (1180, 854);
+    juce::Image quadro (juce::Image::ARGB, 1180, 854, true);
+    const double ms = medir (300, [&] (int i) {
+        chuva.avancar (1.0f / 30.0f, 1.0f);
+        juce::Graphics g (quadro);
+        chuva.desenhar (g, 1.0f, i / 30.0, 0.0f);
+    });
+    std::printf ("  rain alone, 1180 x 854: %6.2f ms\n", ms);
+    return 0;
+}

@@ -1,0 +1,194 @@
+#include "QuibadorEditor.h"
+
+#include "../scenes/Ui.h"
+#include "../theory/Seletor.h"
+
+QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEditor (p), processador (p)
+{
+    lerCena();
+
+    startTimerHz (30);
+    setResizable (true, true);
+    setResizeLimits (826, 598, 1770, 1281);
+    if (auto* limites = getConstrainer())
+        limites->setFixedAspectRatio (double (LARGURA) / double (ALTURA));
+    setSize (LARGURA, ALTURA);
+
+    // Where the platform offers a display, the editor renders through OpenGL; it draws the same without.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        contextoGl.attachTo (*this);
+}
+
+QuibadorEditor::~QuibadorEditor()
+{
+    contextoGl.detach();
+}
+
+void QuibadorEditor::timerCallback()
+{
+    avancar (1.0 / 30.0);
+}
+
+float QuibadorEditor::velocidadeChuva() const
+{
+    return cena.tocando ? cena.bpm / 120.0f : 0.55f;
+}
+
+void QuibadorEditor::avancar (double dt)
+{
+    cena.agora += dt;
+    lerCena();
+    Evento evento;
+    while (processador.lerEvento (evento))
+        contar (evento);
+    chuva.avancar (float (dt), velocidadeChuva());
+    repaint();
+}
+
+void QuibadorEditor::lerCena()
+{
+    auto& p = processador;
+
+    // A beat is a change onto step 0, 4, 8 or 12.
+    const int32_t passo = p.passoAtual.load();
+    if (passo != cena.passoAtual && passo >= 0 && passo % 4 == 0)
+    {
+        cena.tBatida = cena.agora;
+        ++cena.batidas;
+    }
+
+    cena.tocando = p.tocando.load();
+    cena.bpm = p.bpm.load();
+    cena.compasso = p.compasso.load();
+    cena.passoAtual = passo;
+    cena.passoMelodia = p.passoMelodia.load();
+    cena.acorde = p.acorde.load();
+    cena.secao = p.secao.load();
+    cena.envMelodia = p.envMelodia.load();
+    cena.nivel = p.nivel.load();
+    cena.gravando = p.gravar.load();
+
+    const auto contador = [this] (const std::atomic<int32_t>& publicado, int32_t& visto, double& tempo) {
+        const int32_t valor = publicado.load();
+        if (valor != visto)
+        {
+            visto = valor;
+            tempo = cena.agora;
+        }
+    };
+    contador (p.contBumbo, vistoBumbo, cena.tBumbo);
+    contador (p.contCaixa, vistoCaixa, cena.tCaixa);
+    contador (p.contBaixo, vistoBaixo, cena.tBaixo);
+    contador (p.contArpejo, vistoArpejo, cena.tArpejo);
+    contador (p.contMelodia, vistoMelodia, cena.tMelodia);
+    contador (p.contGravado, vistoGravado, cena.tGravado);
+
+    cena.passoGravado = p.passoGravado.load();
+
+    if (p.glitchAtivo.load() && cena.tocando)
+        cena.tGlitch = cena.agora;
+
+    cena.glitch = p.valores[quibador::P_GLITCH]->load();
+    cena.tom = quibador::indiceSeletor (p.valores[quibador::P_KEY]->load(), 12);
+    cena.escala = quibador::indiceSeletor (p.valores[quibador::P_SCALE]->load(), 9);
+    cena.progressao = quibador::indiceSeletor (p.valores[quibador::P_PROGRESSAO]->load(), 8);
+}
+
+void QuibadorEditor::contar (const Evento& evento)
+{
+    if (evento.tipo == EVENTO_ACORDE)
+        cena.tAcorde = cena.agora;
+}
+
+void QuibadorEditor::colocar (juce::Component& filho, juce::Rectangle<int> noCanvas)
+{
+    disposicao.emplace_back (&filho, noCanvas);
+    resized();
+}
+
+void QuibadorEditor::resized()
+{
+    // Every child sits at its design-canvas bounds, scaled as a whole by width / 1180.
+    const auto escala = juce::AffineTransform::scale (float (getWidth()) / float (LARGURA));
+    for (auto& [filho, limites] : disposicao)
+    {
+        filho->setBounds (limites);
+        filho->setTransform (escala);
+    }
+}
+
+namespace
+{
+void painel (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& titulo)
+{
+    g.setColour (ui::vidro);
+    g.fillRoundedRectangle (r, 10.0f);
+    g.setColour (ui::verde.withAlpha (0.35f));
+    g.drawRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, std::max (0.0f, r.getWidth() - 1.0f),
+                            std::max (0.0f, r.getHeight() - 1.0f), 10.0f, 1.2f);
+    g.setColour (ui::verde.withAlpha (0.8f));
+    const float x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
+    for (const auto canto : { juce::Point<float> (x, y), { x + w - 14.0f, y }, { x, y + h - 2.0f }, { x + w - 14.0f, y + h - 2.0f } })
+        g.fillRect (canto.x, canto.y, 14.0f, 2.0f);
+    g.setColour (ui::vermelho);
+    g.fillRect (x + 12.0f, y + 10.0f, 6.0f, 6.0f);
+    g.setColour (ui::lima);
+    g.setFont (ui::din (15.0f).withExtraKerningFactor (0.12f));
+    g.drawText (titulo, juce::Rectangle<int> (int (x) + 24, int (y) + 4, 300, 18), juce::Justification::centredLeft, true);
+}
+} // namespace
+
+void QuibadorEditor::desenharPaineis (float p)
+{
+    escalaCamada = p;
+    tamanhoCamada = getLocalBounds();
+    const int w = std::max (1, juce::roundToInt (float (getWidth()) * p));
+    const int h = std::max (1, juce::roundToInt (float (getHeight()) * p));
+
+    camadaFundo = juce::Image (juce::Image::RGB, w, h, false);
+    {
+        juce::Graphics fundo (camadaFundo);
+        fundo.setGradientFill (juce::ColourGradient (juce::Colour (0xFF04100A), 0.0f, 0.0f, ui::preto, 0.0f, float (h), false));
+        fundo.fillAll();
+    }
+
+    const float escala = float (getWidth()) * p / float (LARGURA);
+    topoPaineis = std::min (h - 1, int (std::floor (280.0f * escala)));
+    camadaPaineis = juce::Image (juce::Image::ARGB, w, h - topoPaineis, true);
+    juce::Graphics g (camadaPaineis);
+    g.addTransform (juce::AffineTransform::scale (escala).translated (0.0f, float (-topoPaineis)));
+
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.0f), 0.0f, 280.0f,
+                                             juce::Colours::black.withAlpha (0.6f), 0.0f, 336.0f, false));
+    g.fillRect (0.0f, 280.0f, 1180.0f, 56.0f);
+
+    painel (g, { 14, 338, 622, 166 }, "HARMONIA");
+    painel (g, { 646, 338, 520, 166 }, "TERMINAL");
+    painel (g, { 14, 512, 1152, 176 }, "MELODIA");
+    painel (g, { 14, 694, 552, 152 }, "MIXER");
+    painel (g, { 576, 694, 590, 152 }, juce::String::fromUTF8 (u8"SOM  ·  CIBERNÉTICA"));
+
+    g.setColour (ui::verde.withAlpha (0.8f));
+    g.setFont (ui::din (13.0f));
+    g.drawText ("NOTA", juce::Rectangle<int> (18, 560, 50, 20), juce::Justification::centred, true);
+    g.drawText ("OITAVA", juce::Rectangle<int> (18, 614, 50, 22), juce::Justification::centred, true);
+    g.drawText ("LIGA", juce::Rectangle<int> (18, 646, 50, 22), juce::Justification::centred, true);
+}
+
+void QuibadorEditor::paint (juce::Graphics& g)
+{
+    const float p = g.getInternalContext().getPhysicalPixelScaleFactor();
+    // Redrawn for a new pixel density, and for a new window size so that it lines up with the children.
+    if (! camadaPaineis.isValid() || std::abs (p - escalaCamada) > 0.01f || tamanhoCamada != getLocalBounds())
+        desenharPaineis (p);
+
+    g.drawImageTransformed (camadaFundo, juce::AffineTransform::scale (1.0f / escalaCamada));
+
+    {
+        juce::Graphics::ScopedSaveState estado (g);
+        g.addTransform (juce::AffineTransform::scale (float (getWidth()) / float (LARGURA)));
+        chuva.desenhar (g, 1.0f, cena.agora, cena.flash (cena.tBumbo, 0.12));
+    }
+
+    g.drawImageTransformed (camadaPaineis, juce::AffineTransform::translation (0.0f, float (topoPaineis)).scaled (1.0f / escalaCamada));
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Cena.h"
+
+#include "../processor/QuibadorProcessor.h"
+#include "../scenes/Chuva.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+// The plug-in's window: a fixed 1180 x 854 design canvas scaled as a whole, a 30 Hz animation clock,
+// the scene snapshot, the rain and a cached layer of panel frames.
+class QuibadorEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    static constexpr int LARGURA = 1180;
+    static constexpr int ALTURA = 854;
+
+    explicit QuibadorEditor (QuibadorProcessor&);
+    ~QuibadorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Advances the animation by dt seconds (the timer passes 1/30).
+    void avancar (double dt);
+
+    // Copies what the audio thread published into the scene and turns counter changes into times.
+    void lerCena();
+
+    // One queued event, as the terminal reports it.
+    void contar (const Evento& evento);
+
+    // Redraws the panel layer for a physical pixel scale.
+    void desenharPaineis (float escalaPixel);
+
+    // The rain's speed factor for the current scene.
+    float velocidadeChuva() const;
+
+    const Cena& cenaAtual() const { return cena; }
+    const Chuva& chuvaAtual() const { return chuva; }
+    float escalaPaineis() const { return escalaCamada; }
+
+protected:
+    // Places a child at its bounds on the design canvas; resized scales it with the window.
+    void colocar (juce::Component& filho, juce::Rectangle<int> noCanvas);
+
+private:
+    void timerCallback() override;
+
+    std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> disposicao;
+
+    QuibadorProcessor& processador;
+    Cena cena;
+    Chuva chuva { LARGURA, ALTURA };
+    juce::OpenGLContext contextoGl;
+    juce::Image camadaFundo; // the background gradient, cached with the panels: a blit costs less than a gradient
+    juce::Image camadaPaineis; // from the shadow band (canvas y 280) down: nothing is drawn above it
+    int topoPaineis = 0;       // its first row, in device pixels
+    float escalaCamada = 0.0f;
+    juce::Rectangle<int> tamanhoCamada;
+    int32_t vistoBumbo = -1, vistoCaixa = -1, vistoBaixo = -1, vistoArpejo = -1, vistoMelodia = -1, vistoGravado = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuibadorEditor)
+};

@@ -1,0 +1,84 @@
+#include "Pintura.h"
+
+#include "Ui.h"
+
+#include <cmath>
+
+juce::Path textoEmPath (const juce::String& texto, const juce::Font& fonte, float x, float y)
+{
+    juce::GlyphArrangement arranjo;
+    arranjo.addLineOfText (fonte, texto, x, y);
+    juce::Path caminho;
+    arranjo.createPath (caminho);
+    return caminho;
+}
+
+void neon (juce::Graphics& g, const juce::Path& caminho, float k)
+{
+    const float a = 0.1f * k;
+    for (const float largura : { 12.0f, 7.0f, 3.5f })
+    {
+        g.setColour (ui::vermelho.withAlpha (a));
+        g.strokePath (caminho, juce::PathStrokeType (largura, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+    g.setColour (ui::vermelho.interpolatedWith (juce::Colours::white, 0.25f * k));
+    g.fillPath (caminho);
+}
+
+void cromado (juce::Graphics& g, const juce::Path& caminho, float t)
+{
+    const auto b = caminho.getBounds();
+    juce::ColourGradient base (juce::Colours::white, 0.0f, b.getY(), juce::Colour (0xFF4B535E), 0.0f, b.getBottom(), false);
+    base.addColour (0.45, juce::Colour (0xFFAAB3BD));
+    base.addColour (0.5, juce::Colour (0xFF2B3038));
+    base.addColour (0.56, juce::Colour (0xFFE9EEF3));
+    g.setGradientFill (base);
+    g.fillPath (caminho);
+
+    const float s = std::fmod (t * 160.0f, 400.0f + b.getWidth());
+    {
+        juce::Graphics::ScopedSaveState estado (g);
+        g.reduceClipRegion (caminho);
+        const float c = s + b.getX() - 200.0f;
+        juce::ColourGradient brilho (juce::Colours::transparentWhite, c - 40.0f, 0.0f,
+                                     juce::Colours::transparentWhite, c + 40.0f, 0.0f, false);
+        brilho.addColour (0.5, juce::Colours::white.withAlpha (0.75f));
+        g.setGradientFill (brilho);
+        g.fillRect (juce::Rectangle<float> (b.getX() - 4.0f, b.getY() - 4.0f, std::max (0.0f, b.getWidth() + 8.0f),
+                                            std::max (0.0f, b.getHeight() + 8.0f)));
+    }
+
+    g.setColour (juce::Colours::black.withAlpha (0.8f));
+    g.strokePath (caminho, juce::PathStrokeType (1.4f));
+}
+
+void nomeComGlitch (juce::Graphics& g, const juce::Path& caminho, float t, float glitch, float d)
+{
+    g.setColour (ui::vermelho.withAlpha (0.75f));
+    g.fillPath (caminho, juce::AffineTransform::translation (-d, 0.0f));
+    g.setColour (ui::ciano.withAlpha (0.6f));
+    g.fillPath (caminho, juce::AffineTransform::translation (d, 0.0f));
+
+    if (glitch < 0.05f)
+    {
+        cromado (g, caminho, t);
+        return;
+    }
+
+    juce::Random aleatorio { juce::int64 (20.0f * t) };
+    const auto b = caminho.getBounds();
+    const juce::Rectangle<int> r (juce::roundToInt (b.getX()) - 8, juce::roundToInt (b.getY()) - 8,
+                                  std::max (0, juce::roundToInt (b.getWidth()) + 16),
+                                  std::max (0, juce::roundToInt (b.getHeight()) + 16));
+    const int altura = r.getHeight();
+    for (int i = 0; i < 5; ++i)
+    {
+        const int topo = r.getY() + i * altura / 5;
+        const int base = r.getY() + (i + 1) * altura / 5;
+        juce::Graphics::ScopedSaveState estado (g);
+        g.reduceClipRegion (r.getX(), topo, r.getWidth(), base - topo);
+        const float o = (aleatorio.nextFloat() - 0.5f) * 24.0f * glitch;
+        g.addTransform (juce::AffineTransform::translation (o, 0.0f));
+        cromado (g, caminho, t);
+    }
+}
