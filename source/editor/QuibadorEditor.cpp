@@ -1,11 +1,45 @@
 #include "QuibadorEditor.h"
 
+#include "../engine/Padroes.h"
 #include "../scenes/Ui.h"
+#include "../theory/Escalas.h"
 #include "../theory/Seletor.h"
+
+namespace
+{
+juce::String utf8 (const char* texto) { return juce::String::fromUTF8 (texto); }
+
+juce::String nomeDoAcorde (int grau, const Cena& cena, bool romano = false)
+{
+    char nome[16], numeral[16];
+    quibador::nomeAcorde (grau, cena.tom, quibador::ESCALAS[cena.escala], nome, numeral);
+    return utf8 (romano ? numeral : nome);
+}
+
+juce::String tomEEscala (const Cena& cena)
+{
+    return juce::String (quibador::NOTAS[cena.tom]) + " " + ui::maiusculas (utf8 (quibador::ESCALAS[cena.escala].nome));
+}
+} // namespace
 
 QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEditor (p), processador (p)
 {
     lerCena();
+
+    colocar (terminal, { 658, 358, 496, 134 });
+    addAndMakeVisible (terminal);
+
+    // Boot lines
+    terminal.escrever ("> QUIBADOR 24600 ONLINE");
+    terminal.escrever (utf8 (u8"> MÁQUINA DE MÚSICA CIBERNÉTICA · QUIBADOR AUDIO"));
+    terminal.escrever (utf8 (u8"> SYNTHWAVE · DARKWAVE · CYBERPUNK"));
+    const auto& progressao = quibador::PROGRESSOES[cena.progressao];
+    juce::StringArray acordes;
+    for (const int grau : progressao.graus)
+        acordes.add (nomeDoAcorde (grau, cena));
+    terminal.escrever (utf8 (u8"> PROGRESSÃO ") + ui::maiusculas (utf8 (progressao.nome)) + ": " + acordes.joinIntoString (" "));
+    terminal.escrever ("> TOQUE QUALQUER NOTA: EU ORGANIZO");
+    terminal.escrever ("> APERTE PLAY NA DAW");
 
     startTimerHz (30);
     setResizable (true, true);
@@ -96,8 +130,50 @@ void QuibadorEditor::lerCena()
 
 void QuibadorEditor::contar (const Evento& evento)
 {
-    if (evento.tipo == EVENTO_ACORDE)
-        cena.tAcorde = cena.agora;
+    switch (evento.tipo)
+    {
+        case EVENTO_ACORDE:
+            cena.tAcorde = cena.agora;
+            terminal.escrever ("> ACORDE " + nomeDoAcorde (evento.a, cena) + "  [" + nomeDoAcorde (evento.a, cena, true)
+                               + "]  COMPASSO " + juce::String (juce::int64 (evento.b) + 1));
+            break;
+        case EVENTO_NOTA:
+            terminal.escrever ("> NOTA " + nomeNota (evento.a)
+                               + (evento.a == evento.b ? juce::String (" OK") : " ORGANIZADA -> " + nomeNota (evento.b))
+                               + (evento.c >= 0 ? " (PASSO " + juce::String (evento.c + 1) + ")" : juce::String()));
+            break;
+        case EVENTO_SECAO:
+            if (evento.a >= 0 && evento.a < quibador::NUM_SECOES)
+                terminal.escrever (utf8 (u8"> SEÇÃO: ") + utf8 (quibador::SECOES[evento.a].nome));
+            break;
+        case EVENTO_PLAY:
+            terminal.escrever ("> PLAY  " + juce::String (evento.a) + " BPM  " + tomEEscala (cena));
+            break;
+        case EVENTO_STOP:
+            terminal.escrever ("> PARADO. AGUARDANDO A DAW");
+            break;
+        default:
+            break;
+    }
+}
+
+void QuibadorEditor::decretar()
+{
+    auto& p = processador;
+    p.semente = quibador::misturarSemente (p.semente, juce::Time::getMillisecondCounter());
+    quibador::Step melodia[quibador::NUM_PASSOS] {};
+    quibador::decretar (melodia, p.semente);
+    p.escreverPassos (melodia);
+    cena.tDecreto = cena.agora;
+    terminal.escrever (utf8 (u8"> DECRETO Nº ") + juce::String (quibador::numeroDecreto (p.semente))
+                       + ": MELODIA NOVA EM " + tomEEscala (cena));
+}
+
+void QuibadorEditor::alternarGravar()
+{
+    processador.gravar.exchange (! processador.gravar.load());
+    terminal.escrever (processador.gravar.load() ? juce::String ("> GRAVAR: O TECLADO ESCREVE NA MELODIA")
+                                                 : utf8 (u8"> GRAVAR DESLIGADO: O TECLADO SÓ TOCA"));
 }
 
 void QuibadorEditor::colocar (juce::Component& filho, juce::Rectangle<int> noCanvas)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cena.h"
+#include "Terminal.h"
 
 #include "../processor/QuibadorProcessor.h"
 #include "../scenes/Chuva.h"
@@ -33,11 +34,17 @@ public:
     // Redraws the panel layer for a physical pixel scale.
     void desenharPaineis (float escalaPixel);
 
+    // What the "DECRETO" button does: a new melody from the decree's random state, and its line.
+    void decretar();
+    // What the "GRAVAR" button does: recording on or off, and its line.
+    void alternarGravar();
+
     // The rain's speed factor for the current scene.
     float velocidadeChuva() const;
 
     const Cena& cenaAtual() const { return cena; }
     const Chuva& chuvaAtual() const { return chuva; }
+    const Terminal& terminalAtual() const { return terminal; }
     float escalaPaineis() const { return escalaCamada; }
 
 protected:
@@ -52,6 +59,7 @@ private:
     QuibadorProcessor& processador;
     Cena cena;
     Chuva chuva { LARGURA, ALTURA };
+    Terminal terminal { cena, processador };
     juce::OpenGLContext contextoGl;
     juce::Image camadaFundo; // the background gradient, cached with the panels: a blit costs less than a gradient
     juce::Image camadaPaineis; // from the shadow band (canvas y 280) down: nothing is drawn above it

@@ -49,6 +49,17 @@ juce::Font impact (float altura) { return fonte (IMPACT, altura); }
 juce::Font din (float altura) { return fonte (DIN, altura); }
 juce::Font mono (float altura) { return fonte (MONO, altura); }
 
+juce::String maiusculas (juce::String texto)
+{
+    texto = texto.toUpperCase();
+    static const char* const pares[][2] = { { u8"á", u8"Á" }, { u8"é", u8"É" }, { u8"í", u8"Í" }, { u8"ó", u8"Ó" },
+                                            { u8"ú", u8"Ú" }, { u8"â", u8"Â" }, { u8"ê", u8"Ê" }, { u8"ô", u8"Ô" },
+                                            { u8"ã", u8"Ã" }, { u8"õ", u8"Õ" }, { u8"ç", u8"Ç" } };
+    for (const auto& par : pares)
+        texto = texto.replace (juce::String::fromUTF8 (par[0]), juce::String::fromUTF8 (par[1]));
+    return texto;
+}
+
 juce::Image grao (int semente, float quantidade)
 {
     juce::Image tile (juce::Image::ARGB, 192, 192, true);

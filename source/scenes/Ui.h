@@ -23,6 +23,9 @@ juce::Font din (float altura);
 // Terminal face: "Menlo", then "Consolas", "Courier New"; bold.
 juce::Font mono (float altura);
 
+// Upper case, including the accented lower-case letters of Portuguese.
+juce::String maiusculas (juce::String texto);
+
 // A 192 x 192 film-grain tile: random black and white pixels of random, small alpha. Same seed, same tile.
 juce::Image grao (int semente, float quantidade);
 } // namespace ui

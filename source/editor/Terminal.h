@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Cena.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class QuibadorProcessor;
+
+// The editor's log: the last six lines, typed out at 120 characters per second, over a small
+// oscilloscope of the output.
+class Terminal : public juce::Component
+{
+public:
+    Terminal (const Cena& cena, const QuibadorProcessor& processador);
+
+    // Appends a line stamped with the scene's clock; a seventh line pushes out the oldest.
+    void escrever (const juce::String& linha);
+
+    void paint (juce::Graphics&) override;
+
+    struct Linha
+    {
+        juce::String texto;
+        double tempo;
+    };
+    std::vector<Linha> registro;
+
+    // How many characters of each line show at the scene's clock (typing effect).
+    std::vector<int> caracteresVisiveis() const;
+
+private:
+    const Cena& cena;
+    const QuibadorProcessor& processador;
+};
+
+// A MIDI note's name in the terminal: C3 for 60, C-2 for 0, G8 for 127.
+juce::String nomeNota (int nota);
