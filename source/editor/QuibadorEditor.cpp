@@ -1,6 +1,8 @@
 #include "QuibadorEditor.h"
 
 #include "../engine/Padroes.h"
+#include "../processor/Programas.h"
+#include "../theory/Ima.h"
 #include "../scenes/Ui.h"
 #include "../theory/Escalas.h"
 #include "../theory/Seletor.h"
@@ -26,8 +28,110 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
 {
     lerCena();
 
+    // Knobs: the fifteen level, sound and effect parameters, in parameter order
+    static const char* const rotulos[quibador::NUM_SOM] = { "BATERIA", "BAIXO", "ARPEJO", "MELODIA", "PAD", "BRILHO",
+                                                            "RESSO", "PEGADA", "DETUNE", "DRIVE", "GLITCH", "VHS",
+                                                            u8"ESPAÇO", "ECO", "VOLUME" };
+    for (int i = 0; i < quibador::NUM_SOM; ++i)
+    {
+        auto& k = knobs[i];
+        k.rotulo = utf8 (rotulos[i]);
+        k.setPopupDisplayEnabled (true, false, this, 2000);
+        anexos[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (p.estado, quibador::PARAMS[i].id, k);
+        const juce::Rectangle<int> lugar = i < 5 ? juce::Rectangle<int> (38 + 108 * i, 712, 76, 70)
+                                         : i < 10 ? juce::Rectangle<int> (590 + 116 * (i - 5), 710, 76, 66)
+                                                  : juce::Rectangle<int> (590 + 116 * (i - 10), 778, 76, 66);
+        colocar (k, lugar);
+        addAndMakeVisible (k);
+    }
+    const double* tempos[5] = { &cena.tBumbo, &cena.tBaixo, &cena.tArpejo, &cena.tMelodia, &cena.tAcorde };
+    for (int i = 0; i < 5; ++i)
+    {
+        const double* t = tempos[i];
+        const double decai = i == 4 ? 0.6 : 0.1;
+        knobs[i].luz = [this, t, decai] { return cena.flash (*t, decai); };
+    }
+
+    // Program selector: "Padrão", then the factory programs under their categories
+    programas.itens.emplace_back (quibador::CATEGORIA_PADRAO, utf8 (quibador::NOME_PADRAO));
+    for (const auto& preset : quibador::PRESETS)
+        programas.itens.emplace_back (utf8 (preset.categoria), utf8 (preset.nome));
+    programas.fonte = 19.0f;
+    programas.atual = [this] { return processador.getCurrentProgram(); };
+    programas.aoMudar = [this] (int k) {
+        processador.setCurrentProgram (k);
+        terminal.escrever (utf8 (u8"> SOM PRONTO: ") + programas.itens[size_t (k)].second + utf8 (u8" (SÓ O TIMBRE)"));
+    };
+
+    // Parameter selectors: a title, a table of names, a parameter
+    struct Seletor
+    {
+        Navegador& n;
+        const char* titulo;
+        int parametro;
+        std::vector<const char*> nomes;
+        float fonte;
+        juce::Rectangle<int> lugar;
+    };
+    const Seletor seletores[] = {
+        { escala, "Escala", quibador::P_SCALE, {}, 15.0f, { 300, 362, 190, 48 } },
+        { arranjo, "Arranjo", quibador::P_ARRANJO, { quibador::ARRANJOS, quibador::ARRANJOS + quibador::NUM_ARRANJOS }, 15.0f, { 500, 362, 124, 48 } },
+        { progressao, u8"Progressão", quibador::P_PROGRESSAO, {}, 15.0f, { 450, 428, 174, 64 } },
+        { ima, u8"Ímã de acorde", quibador::P_IMA, { quibador::IMAS, quibador::IMAS + quibador::NUM_IMAS }, 15.0f, { 918, 636, 238, 44 } },
+        { ritmoBateria, "Ritmo", quibador::P_RITMO_BATERIA, {}, 13.0f, { 24, 788, 104, 46 } },
+        { ritmoBaixo, "Ritmo", quibador::P_RITMO_BAIXO, {}, 13.0f, { 132, 788, 104, 46 } },
+        { modo, "Modo", quibador::P_ARP_MODO, { quibador::ARPEJOS, quibador::ARPEJOS + quibador::NUM_ARPEJOS }, 13.0f, { 240, 788, 104, 46 } },
+    };
+    for (auto s : seletores)
+    {
+        if (&s.n == &escala)
+            for (const auto& e : quibador::ESCALAS) s.nomes.push_back (e.nome);
+        if (&s.n == &progressao)
+            for (const auto& e : quibador::PROGRESSOES) s.nomes.push_back (e.nome);
+        if (&s.n == &ritmoBateria)
+            for (const auto& e : quibador::BATERIAS) s.nomes.push_back (e.nome);
+        if (&s.n == &ritmoBaixo)
+            for (const auto& e : quibador::RITMOS_BAIXO) s.nomes.push_back (e.nome);
+        const auto titulo = utf8 (s.titulo);
+        for (const char* nome : s.nomes)
+            s.n.itens.emplace_back (titulo, utf8 (nome));
+        s.n.fonte = s.fonte;
+        const int n = int (s.nomes.size()), parametro = s.parametro;
+        auto* navegador = &s.n;
+        s.n.atual = [this, n, parametro] { return quibador::indiceSeletor (processador.valores[parametro]->load(), n); };
+        s.n.aoMudar = [this, n, parametro, navegador, titulo] (int k) {
+            processador.definirParametro (parametro, quibador::valorSeletor (k, n));
+            terminal.escrever ("> " + ui::maiusculas (titulo) + ": " + ui::maiusculas (navegador->itens[size_t (k)].second));
+        };
+        colocar (s.n, s.lugar);
+        addAndMakeVisible (s.n);
+    }
+
+    // Buttons
+    decreto.texto = "DECRETO";
+    decreto.sub = "MELODIA NOVA NA ESCALA";
+    decreto.sempreAceso = decreto.pulsa = true;
+    decreto.aoClicar = [this] { decretar(); };
+    puxar.texto = "PUXAR FAIXA";
+    puxar.cor = ui::verde;
+    puxar.aoClicar = [this] { puxarFaixa(); };
+    gravar.texto = "GRAVAR";
+    gravar.aceso = [this] { return processador.gravar.load(); };
+    gravar.aoClicar = [this] { alternarGravar(); };
+
+    // The rest, bottom to top
+    colocar (programas, { 24, 236, 420, 56 });
+    addAndMakeVisible (programas);
     colocar (terminal, { 658, 358, 496, 134 });
     addAndMakeVisible (terminal);
+    colocar (decreto, { 918, 530, 238, 56 });
+    addAndMakeVisible (decreto);
+    colocar (puxar, { 918, 590, 116, 40 });
+    addAndMakeVisible (puxar);
+    colocar (gravar, { 1040, 590, 116, 40 });
+    addAndMakeVisible (gravar);
+    colocar (medidor, { 352, 788, 204, 46 });
+    addAndMakeVisible (medidor);
 
     // Boot lines
     terminal.escrever ("> QUIBADOR 24600 ONLINE");
@@ -167,6 +271,13 @@ void QuibadorEditor::decretar()
     cena.tDecreto = cena.agora;
     terminal.escrever (utf8 (u8"> DECRETO Nº ") + juce::String (quibador::numeroDecreto (p.semente))
                        + ": MELODIA NOVA EM " + tomEEscala (cena));
+}
+
+void QuibadorEditor::puxarFaixa()
+{
+    processador.puxarFaixa();
+    const int i = processador.getCurrentProgram();
+    terminal.escrever ("> FAIXA PUXADA: " + ui::maiusculas (programas.itens[size_t (i)].second));
 }
 
 void QuibadorEditor::alternarGravar()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cena.h"
+#include "Controles.h"
 #include "Terminal.h"
 
 #include "../processor/QuibadorProcessor.h"
@@ -38,6 +39,8 @@ public:
     void decretar();
     // What the "GRAVAR" button does: recording on or off, and its line.
     void alternarGravar();
+    // What the "PUXAR FAIXA" button does: the current program's track, and its line.
+    void puxarFaixa();
 
     // The rain's speed factor for the current scene.
     float velocidadeChuva() const;
@@ -45,6 +48,15 @@ public:
     const Cena& cenaAtual() const { return cena; }
     const Chuva& chuvaAtual() const { return chuva; }
     const Terminal& terminalAtual() const { return terminal; }
+
+    // The controls, for drivers and tests.
+    Knob& knob (int i) { return knobs[i]; }
+    Botao& botaoDecreto() { return decreto; }
+    Botao& botaoPuxar() { return puxar; }
+    Botao& botaoGravar() { return gravar; }
+    Navegador& seletorProgramas() { return programas; }
+    Navegador& seletorEscala() { return escala; }
+    Navegador& seletorIma() { return ima; }
     float escalaPaineis() const { return escalaCamada; }
 
 protected:
@@ -60,6 +72,11 @@ private:
     Cena cena;
     Chuva chuva { LARGURA, ALTURA };
     Terminal terminal { cena, processador };
+    Medidor medidor { cena };
+    Botao decreto { cena }, puxar { cena }, gravar { cena };
+    Navegador programas, escala, arranjo, progressao, ima, ritmoBateria, ritmoBaixo, modo;
+    Knob knobs[quibador::NUM_SOM];
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> anexos[quibador::NUM_SOM];
     juce::OpenGLContext contextoGl;
     juce::Image camadaFundo; // the background gradient, cached with the panels: a blit costs less than a gradient
     juce::Image camadaPaineis; // from the shadow band (canvas y 280) down: nothing is drawn above it

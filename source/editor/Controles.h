@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Cena.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <optional>
+
+// A rotary dial bound to a parameter, with a scale of 21 dots, a pointer, a label and an optional lamp.
+class Knob : public juce::Slider
+{
+public:
+    Knob();
+    void paint (juce::Graphics&) override;
+
+    juce::String rotulo;
+    std::function<float()> luz;
+};
+
+// A push button with an optional lit state, a breathing halo and a recording lamp.
+class Botao : public juce::Component
+{
+public:
+    explicit Botao (const Cena& cena);
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    juce::String texto, sub;
+    juce::Colour cor;
+    bool sempreAceso = false;
+    bool pulsa = false;
+    std::function<void()> aoClicar;
+    std::function<bool()> aceso;
+
+private:
+    const Cena& cena;
+};
+
+// A selector: two arrows step through the items (wrapping), the middle opens a menu of them in groups.
+class Navegador : public juce::Component
+{
+public:
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    // The menu the middle of the selector opens: a section header per group, the current item ticked.
+    juce::PopupMenu menu() const;
+
+    std::vector<std::pair<juce::String, juce::String>> itens; // group, label
+    std::function<int()> atual;
+    std::function<void (int)> aoMudar;
+    float fonte = 17.0f;
+};
+
+// The output level meter: 26 segments over 48 dB.
+class Medidor : public juce::Component
+{
+public:
+    explicit Medidor (const Cena& cena);
+    void paint (juce::Graphics&) override;
+
+    // How much of the scale the current level fills, 0..1.
+    static float preenchimento (float nivel);
+
+private:
+    const Cena& cena;
+};
