@@ -107,6 +107,11 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
         addAndMakeVisible (s.n);
     }
 
+    teclado.aoMudar = [this] (int semitom) {
+        processador.definirParametro (quibador::P_KEY, quibador::valorSeletor (semitom, 12));
+        terminal.escrever ("> TOM: " + juce::String (quibador::NOTAS[semitom]) + ". A MELODIA SE REESCREVE");
+    };
+
     // Buttons
     decreto.texto = "DECRETO";
     decreto.sub = "MELODIA NOVA NA ESCALA";
@@ -122,8 +127,14 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     // The rest, bottom to top
     colocar (programas, { 24, 236, 420, 56 });
     addAndMakeVisible (programas);
+    colocar (teclado, { 30, 362, 258, 56 });
+    addAndMakeVisible (teclado);
+    colocar (acordes, { 26, 424, 414, 72 });
+    addAndMakeVisible (acordes);
     colocar (terminal, { 658, 358, 496, 134 });
     addAndMakeVisible (terminal);
+    colocar (passos, { 72, 536, 832, 136 });
+    addAndMakeVisible (passos);
     colocar (decreto, { 918, 530, 238, 56 });
     addAndMakeVisible (decreto);
     colocar (puxar, { 918, 590, 116, 40 });

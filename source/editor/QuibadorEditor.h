@@ -2,6 +2,7 @@
 
 #include "Cena.h"
 #include "Controles.h"
+#include "Melodia.h"
 #include "Terminal.h"
 
 #include "../processor/QuibadorProcessor.h"
@@ -57,6 +58,9 @@ public:
     Navegador& seletorProgramas() { return programas; }
     Navegador& seletorEscala() { return escala; }
     Navegador& seletorIma() { return ima; }
+    Passos& editorPassos() { return passos; }
+    TecladoTom& tecladoTom() { return teclado; }
+    Acordes& cartoesAcordes() { return acordes; }
     float escalaPaineis() const { return escalaCamada; }
 
 protected:
@@ -71,7 +75,10 @@ private:
     QuibadorProcessor& processador;
     Cena cena;
     Chuva chuva { LARGURA, ALTURA };
+    Acordes acordes { cena };
     Terminal terminal { cena, processador };
+    Passos passos { processador, cena };
+    TecladoTom teclado { cena };
     Medidor medidor { cena };
     Botao decreto { cena }, puxar { cena }, gravar { cena };
     Navegador programas, escala, arranjo, progressao, ima, ritmoBateria, ritmoBaixo, modo;

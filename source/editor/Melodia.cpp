@@ -1,0 +1,320 @@
+#include "Melodia.h"
+
+#include "../processor/QuibadorProcessor.h"
+#include "../scenes/Ui.h"
+#include "../theory/Escalas.h"
+#include "../theory/Ima.h"
+#include "../theory/Seletor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int COLUNA = 52;
+
+juce::String nomeDaNota (int nota)
+{
+    const int classe = ((nota % 12) + 12) % 12;
+    char nome[16];
+    std::snprintf (nome, sizeof (nome), "%s%d", quibador::NOTAS[classe], int (std::floor (nota / 12.0)) - 2);
+    return nome;
+}
+
+bool preta (int semitom) { return semitom == 1 || semitom == 3 || semitom == 6 || semitom == 8 || semitom == 10; }
+constexpr int COLUNA_BRANCA[12] = { 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 };
+} // namespace
+
+// --- Passos -------------------------------------------------------------------------------------------
+
+Passos::Passos (QuibadorProcessor& p, const Cena& c) : processador (p), cena (c) {}
+
+void Passos::escrever (int indice, quibador::Step passo)
+{
+    processador.passos[indice].store (passo, std::memory_order_relaxed);
+    processador.passosNovos.exchange (true);
+    repaint();
+}
+
+void Passos::mouseDown (const juce::MouseEvent& e)
+{
+    const int mx = e.getPosition().x, my = e.getPosition().y;
+    const int c = mx / COLUNA;
+    if (mx < 0 || c > 15)
+        return;
+    arrastando = -1;
+    auto passo = processador.passos[c].load();
+    if (my <= 71)
+    {
+        arrastando = c;
+        yInicial = my;
+        grauInicial = passo.grau;
+        moveu = false;
+    }
+    else if (my >= 78 && my <= 103)
+    {
+        passo.oitava = int8_t (passo.oitava <= 0 ? passo.oitava + 1 : -1);
+        escrever (c, passo);
+    }
+    else if (my >= 110)
+    {
+        passo.liga = passo.liga ? 0 : 1;
+        escrever (c, passo);
+    }
+}
+
+void Passos::mouseDrag (const juce::MouseEvent& e)
+{
+    if (arrastando < 0)
+        return;
+    const int d = yInicial - e.getPosition().y;
+    if (std::abs (d) <= 11 && ! moveu)
+        return;
+    moveu = true;
+    auto passo = processador.passos[arrastando].load();
+    passo.grau = int8_t (juce::jlimit (-7, 14, grauInicial + d / 12));
+    passo.ativo = 1;
+    escrever (arrastando, passo);
+}
+
+void Passos::mouseUp (const juce::MouseEvent&)
+{
+    if (arrastando >= 0 && ! moveu)
+    {
+        auto passo = processador.passos[arrastando].load();
+        passo.ativo = passo.ativo ? 0 : 1;
+        escrever (arrastando, passo);
+    }
+    arrastando = -1;
+}
+
+void Passos::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& roda)
+{
+    const int mx = e.getPosition().x, my = e.getPosition().y;
+    const int c = mx / COLUNA;
+    if (mx < 0 || c > 15 || my > 72)
+        return;
+    auto passo = processador.passos[c].load();
+    passo.grau = int8_t (juce::jlimit (-7, 14, passo.grau + (roda.deltaY > 0.0f ? 1 : -1)));
+    passo.ativo = 1;
+    escrever (c, passo);
+}
+
+int Passos::notaMostrada (const quibador::Step& s, int passo, int modoIma, const Cena& cena, bool comIma)
+{
+    int i = s.grau + 7 * s.oitava;
+    if (comIma && (modoIma == 2 || (modoIma == 1 && passo % 2 == 0)))
+        i = quibador::imantar (i, cena.acorde);
+    return cena.tom + 60 + quibador::semitons (quibador::ESCALAS[cena.escala], i);
+}
+
+void Passos::botao (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& texto, bool ligado, juce::Colour cor)
+{
+    g.setColour (ligado ? cor : juce::Colour (0xE0081009));
+    g.fillRoundedRectangle (r, 4.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.85f));
+    g.drawRoundedRectangle (r, 4.0f, 1.0f);
+    g.setColour (ligado ? juce::Colour (0xFF050505) : ui::creme.withAlpha (0.7f));
+    g.setFont (juce::Font (11.0f, juce::Font::bold));
+    g.drawText (texto, r, juce::Justification::centred, true);
+}
+
+void Passos::paint (juce::Graphics& g)
+{
+    const int modoIma = quibador::indiceSeletor (processador.valores[quibador::P_IMA]->load(), 3);
+    for (int c = 0; c < 16; ++c)
+    {
+        const auto s = processador.passos[c].load();
+        const float x = float (COLUNA * c + 3);
+        const bool atual = cena.tocando && c == cena.passoMelodia;
+        const float f = c == cena.passoGravado && cena.tGravado >= -1.0 ? float (std::exp (-(cena.agora - cena.tGravado) / 0.35)) : 0.0f;
+
+        juce::Colour cor = s.ativo ? (atual ? juce::Colours::white : ui::verde)
+                                   : (atual ? juce::Colour (0xFF1D3A24) : (c & 4) ? juce::Colour (0xE00C160E) : juce::Colour (0xE0081009));
+        cor = cor.interpolatedWith (ui::vermelho, f);
+        const juce::Rectangle<float> celula (x, 0.0f, 46.0f, 72.0f);
+        juce::Colour texto;
+        if (s.ativo)
+        {
+            g.setColour (ui::verde.withAlpha (0.35f));
+            g.fillRoundedRectangle (x - 4.0f, -4.0f, 54.0f, 80.0f, 8.0f);
+            g.setColour (cor);
+            g.fillRoundedRectangle (celula, 6.0f);
+            g.setColour (juce::Colours::white.withAlpha (0.25f));
+            g.fillRoundedRectangle (x, 0.0f, 46.0f, 21.6f, 6.0f);
+            g.setColour (juce::Colours::black.withAlpha (0.85f));
+            g.drawRoundedRectangle (celula, 6.0f, 1.3f);
+            if (s.liga)
+            {
+                g.setColour (ui::lima);
+                g.fillRect (x + 44.0f, 50.0f, 10.0f, 6.0f);
+            }
+            texto = juce::Colour (0xFF04140A);
+        }
+        else
+        {
+            g.setColour (cor);
+            g.fillRoundedRectangle (celula, 6.0f);
+            g.setColour (juce::Colours::black.withAlpha (0.85f));
+            g.drawRoundedRectangle (celula, 6.0f, 1.3f);
+            texto = ui::creme.withAlpha (0.4f);
+        }
+
+        g.setColour (texto.withMultipliedAlpha (c % 4 == 0 ? 0.9f : 0.6f));
+        g.setFont (ui::din (12.0f));
+        g.drawText (juce::String (c + 1), juce::Rectangle<float> (x + 5.0f, 3.0f, 36.0f, 66.0f), juce::Justification::topLeft, true);
+
+        const int nota = notaMostrada (s, c, modoIma, cena);
+        if (s.ativo && nota != notaMostrada (s, c, modoIma, cena, false))
+        {
+            const juce::Rectangle<float> marca (x + 34.0f, 5.0f, 7.0f, 7.0f);
+            g.setColour (ui::vermelho);
+            g.fillEllipse (marca);
+            g.setColour (juce::Colours::white.withAlpha (0.8f));
+            g.drawEllipse (marca, 1.0f);
+        }
+
+        g.setColour (texto);
+        g.setFont (ui::impact (21.0f));
+        g.drawText (nomeDaNota (nota), juce::Rectangle<float> (x, 0.0f, 46.0f, 44.0f), juce::Justification::centredBottom, true);
+        g.setFont (juce::Font (11.0f, juce::Font::bold));
+        const juce::String seta = s.grau >= 7 ? juce::String::fromUTF8 (u8" ↑") : s.grau < 0 ? juce::String::fromUTF8 (u8" ↓") : juce::String();
+        g.drawText ("grau " + juce::String ((s.grau % 7 + 7) % 7 + 1) + seta, juce::Rectangle<float> (x, 48.0f, 46.0f, 16.0f),
+                    juce::Justification::centred, true);
+
+        botao (g, { x, 78.0f, 46.0f, 22.0f }, s.oitava > 0 ? "+1" : s.oitava == 0 ? "0" : "-1", s.oitava != 0, ui::vermelho);
+        botao (g, { x, 110.0f, 46.0f, 22.0f }, s.liga ? "LIGA" : "", s.liga != 0, ui::lima);
+    }
+}
+
+// --- TecladoTom ---------------------------------------------------------------------------------------
+
+TecladoTom::TecladoTom (const Cena& c) : cena (c) {}
+
+juce::Rectangle<float> TecladoTom::tecla (int n) const
+{
+    const float k = float (getWidth()) / 7.0f, h = float (getHeight());
+    const int coluna = COLUNA_BRANCA[n];
+    if (preta (n))
+        return { float (coluna) * k + 0.68f * k, 0.0f, 0.64f * k, 0.6f * h };
+    return { float (coluna) * k + 1.0f, 0.0f, std::max (k - 2.0f, 0.0f), h };
+}
+
+int TecladoTom::teclaEm (juce::Point<float> p) const
+{
+    if (p.y < 0.0f)
+        return -1;
+    for (const bool pretas : { true, false })
+        for (int n = 0; n < 12; ++n)
+            if (preta (n) == pretas && tecla (n).contains (p))
+                return n;
+    return -1;
+}
+
+void TecladoTom::mouseDown (const juce::MouseEvent& e)
+{
+    const int n = teclaEm (e.position);
+    if (n >= 0 && aoMudar)
+    {
+        aoMudar (n);
+        repaint();
+    }
+}
+
+void TecladoTom::paint (juce::Graphics& g)
+{
+    const auto& intervalos = quibador::ESCALAS[cena.escala].intervalos;
+    for (const bool pretas : { false, true })
+        for (int n = 0; n < 12; ++n)
+        {
+            if (preta (n) != pretas)
+                continue;
+            const auto r = tecla (n);
+            const bool tonica = n == cena.tom;
+            g.setColour (tonica ? ui::vermelho : pretas ? juce::Colour (0xFF0D0F0E) : juce::Colour (0xFFD9E4DC));
+            g.fillRoundedRectangle (r, 3.0f);
+            if (tonica)
+            {
+                g.setColour (ui::vermelho.withAlpha (0.35f));
+                g.drawRoundedRectangle (r.expanded (2.0f), 4.0f, 3.0f);
+            }
+            g.setColour (juce::Colours::black);
+            g.drawRoundedRectangle (r, 3.0f, 1.2f);
+            bool naEscala = false;
+            for (const int intervalo : intervalos)
+                naEscala = naEscala || n == (cena.tom + intervalo) % 12;
+            if (! tonica && naEscala)
+            {
+                g.setColour (ui::verde);
+                g.fillEllipse (r.getCentreX() - 3.5f, r.getHeight() - 11.0f, 7.0f, 7.0f);
+            }
+            if (! pretas)
+            {
+                g.setColour (tonica ? juce::Colours::white : juce::Colour (0xFF2A3430));
+                g.setFont (juce::Font (11.0f, juce::Font::bold));
+                g.drawText (quibador::NOTAS[n], juce::Rectangle<float> (r.getX(), r.getHeight() - 26.0f, r.getWidth(), 14.0f),
+                            juce::Justification::centred, true);
+            }
+        }
+}
+
+// --- Acordes ------------------------------------------------------------------------------------------
+
+Acordes::Acordes (const Cena& c) : cena (c)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+int Acordes::atual() const
+{
+    return cena.tocando ? (cena.compasso & 3) : -1;
+}
+
+juce::Rectangle<float> Acordes::cartao (int i) const
+{
+    const float w = float (getWidth()), h = float (getHeight());
+    const float cw = (w - 24.0f) / 4.0f;
+    const float p = i == atual() ? cena.flash (cena.tAcorde, 0.15) * 5.0f : 0.0f;
+    return { float (i) * (cw + 8.0f) - p, 4.0f - p, std::max (0.0f, cw + 2.0f * p), std::max (0.0f, h - 8.0f + 2.0f * p) };
+}
+
+void Acordes::paint (juce::Graphics& g)
+{
+    const auto& progressao = quibador::PROGRESSOES[cena.progressao];
+    for (int i = 0; i < 4; ++i)
+    {
+        char nome[16], romano[16];
+        quibador::nomeAcorde (progressao.graus[i], cena.tom, quibador::ESCALAS[cena.escala], nome, romano);
+        const auto r = cartao (i);
+        juce::Colour contorno, corNome, corRomano;
+        if (i == atual())
+        {
+            g.setColour (ui::vermelho.withAlpha (0.3f));
+            g.fillRoundedRectangle (r.expanded (4.0f), 10.0f);
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xFFFF3A50), 0.0f, r.getY(), juce::Colour (0xFF7A0614), 0.0f, r.getBottom(), false));
+            g.fillRoundedRectangle (r, 8.0f);
+            g.setColour (juce::Colours::white.withAlpha (0.9f));
+            g.fillRect (r.getX() + 8.0f, r.getBottom() - 6.0f, float (cena.passoAtual + 1) * (r.getWidth() - 16.0f) / 16.0f, 2.5f);
+            contorno = juce::Colour (0xFFFF9AA6);
+            corNome = juce::Colours::white;
+            corRomano = juce::Colours::white.withAlpha (0.85f);
+        }
+        else
+        {
+            g.setColour (ui::vidro);
+            g.fillRoundedRectangle (r, 8.0f);
+            contorno = ui::verde.withAlpha (0.5f);
+            corNome = ui::lima;
+            corRomano = ui::verde.withAlpha (0.8f);
+        }
+        g.setColour (contorno);
+        g.drawRoundedRectangle (r, 8.0f, 1.4f);
+        g.setColour (corNome);
+        g.setFont (ui::impact (26.0f));
+        g.drawText (juce::String::fromUTF8 (nome), juce::Rectangle<float> (r.getX(), r.getY() + 2.0f, r.getWidth(), std::max (0.0f, std::max (r.getHeight() - 24.0f, 0.0f) - 2.0f)),
+                    juce::Justification::centred, true);
+        g.setColour (corRomano);
+        g.setFont (ui::din (14.0f));
+        g.drawText (juce::String::fromUTF8 (romano), juce::Rectangle<float> (r.getX(), r.getBottom() - 26.0f, r.getWidth(), 18.0f),
+                    juce::Justification::centred, true);
+    }
+}
