@@ -7,6 +7,15 @@
 
 #include <vector>
 
+// A left-button mouse event on a component, as the framework would deliver it.
+inline juce::MouseEvent rato (juce::Component& c, juce::Point<float> p, juce::Point<float> baixo)
+{
+    const auto agora = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::MouseInputSource::defaultPressure,
+                             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, agora, baixo, agora, 1, p != baixo);
+}
+
 // A processor prepared at 48 kHz in an offline host, with helpers to feed blocks and read events.
 class PluginFixture : public testing::Test
 {

@@ -6,14 +6,6 @@ using namespace quibador;
 
 namespace
 {
-juce::MouseEvent rato (juce::Component& c, juce::Point<float> p, juce::Point<float> baixo)
-{
-    const auto agora = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::MouseInputSource::defaultPressure,
-                             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, agora, baixo, agora, 1, p != baixo);
-}
-
 void clicar (juce::Component& c, float x, float y)
 {
     c.mouseDown (rato (c, { x, y }, { x, y }));

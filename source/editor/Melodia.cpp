@@ -1,4 +1,5 @@
 #include "Melodia.h"
+#include "Terminal.h"
 
 #include "../processor/QuibadorProcessor.h"
 #include "../scenes/Ui.h"
@@ -11,14 +12,6 @@
 namespace
 {
 constexpr int COLUNA = 52;
-
-juce::String nomeDaNota (int nota)
-{
-    const int classe = ((nota % 12) + 12) % 12;
-    char nome[16];
-    std::snprintf (nome, sizeof (nome), "%s%d", quibador::NOTAS[classe], int (std::floor (nota / 12.0)) - 2);
-    return nome;
-}
 
 bool preta (int semitom) { return semitom == 1 || semitom == 3 || semitom == 6 || semitom == 8 || semitom == 10; }
 constexpr int COLUNA_BRANCA[12] = { 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 };
@@ -175,7 +168,7 @@ void Passos::paint (juce::Graphics& g)
 
         g.setColour (texto);
         g.setFont (ui::impact (21.0f));
-        g.drawText (nomeDaNota (nota), juce::Rectangle<float> (x, 0.0f, 46.0f, 44.0f), juce::Justification::centredBottom, true);
+        g.drawText (nomeNota (nota), juce::Rectangle<float> (x, 0.0f, 46.0f, 44.0f), juce::Justification::centredBottom, true);
         g.setFont (juce::Font (11.0f, juce::Font::bold));
         const juce::String seta = s.grau >= 7 ? juce::String::fromUTF8 (u8" ↑") : s.grau < 0 ? juce::String::fromUTF8 (u8" ↓") : juce::String();
         g.drawText ("grau " + juce::String ((s.grau % 7 + 7) % 7 + 1) + seta, juce::Rectangle<float> (x, 48.0f, 46.0f, 16.0f),

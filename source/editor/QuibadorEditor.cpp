@@ -41,8 +41,7 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
         const juce::Rectangle<int> lugar = i < 5 ? juce::Rectangle<int> (38 + 108 * i, 712, 76, 70)
                                          : i < 10 ? juce::Rectangle<int> (590 + 116 * (i - 5), 710, 76, 66)
                                                   : juce::Rectangle<int> (590 + 116 * (i - 10), 778, 76, 66);
-        colocar (k, lugar);
-        addAndMakeVisible (k);
+        mostrar (k, lugar);
     }
     const double* tempos[5] = { &cena.tBumbo, &cena.tBaixo, &cena.tArpejo, &cena.tMelodia, &cena.tAcorde };
     for (int i = 0; i < 5; ++i)
@@ -103,8 +102,7 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
             processador.definirParametro (parametro, quibador::valorSeletor (k, n));
             terminal.escrever ("> " + ui::maiusculas (titulo) + ": " + ui::maiusculas (navegador->itens[size_t (k)].second));
         };
-        colocar (s.n, s.lugar);
-        addAndMakeVisible (s.n);
+        mostrar (s.n, s.lugar);
     }
 
     teclado.aoMudar = [this] (int semitom) {
@@ -125,24 +123,15 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     gravar.aoClicar = [this] { alternarGravar(); };
 
     // The rest, bottom to top
-    colocar (programas, { 24, 236, 420, 56 });
-    addAndMakeVisible (programas);
-    colocar (teclado, { 30, 362, 258, 56 });
-    addAndMakeVisible (teclado);
-    colocar (acordes, { 26, 424, 414, 72 });
-    addAndMakeVisible (acordes);
-    colocar (terminal, { 658, 358, 496, 134 });
-    addAndMakeVisible (terminal);
-    colocar (passos, { 72, 536, 832, 136 });
-    addAndMakeVisible (passos);
-    colocar (decreto, { 918, 530, 238, 56 });
-    addAndMakeVisible (decreto);
-    colocar (puxar, { 918, 590, 116, 40 });
-    addAndMakeVisible (puxar);
-    colocar (gravar, { 1040, 590, 116, 40 });
-    addAndMakeVisible (gravar);
-    colocar (medidor, { 352, 788, 204, 46 });
-    addAndMakeVisible (medidor);
+    mostrar (programas, { 24, 236, 420, 56 });
+    mostrar (teclado, { 30, 362, 258, 56 });
+    mostrar (acordes, { 26, 424, 414, 72 });
+    mostrar (terminal, { 658, 358, 496, 134 });
+    mostrar (passos, { 72, 536, 832, 136 });
+    mostrar (decreto, { 918, 530, 238, 56 });
+    mostrar (puxar, { 918, 590, 116, 40 });
+    mostrar (gravar, { 1040, 590, 116, 40 });
+    mostrar (medidor, { 352, 788, 204, 46 });
 
     // Boot lines
     terminal.escrever ("> QUIBADOR 24600 ONLINE");
@@ -302,6 +291,12 @@ void QuibadorEditor::colocar (juce::Component& filho, juce::Rectangle<int> noCan
 {
     disposicao.emplace_back (&filho, noCanvas);
     resized();
+}
+
+void QuibadorEditor::mostrar (juce::Component& filho, juce::Rectangle<int> noCanvas)
+{
+    colocar (filho, noCanvas);
+    addAndMakeVisible (filho);
 }
 
 void QuibadorEditor::resized()

@@ -66,6 +66,8 @@ public:
 protected:
     // Places a child at its bounds on the design canvas; resized scales it with the window.
     void colocar (juce::Component& filho, juce::Rectangle<int> noCanvas);
+    // The same, and the child becomes visible on top of those added before.
+    void mostrar (juce::Component& filho, juce::Rectangle<int> noCanvas);
 
 private:
     void timerCallback() override;
