@@ -1,11 +1,13 @@
 // The editor's paint time per frame (software renderer), median over many frames, at the design size and
 // at the largest size, and the rain alone.
 #include "editor/QuibadorEditor.h"
+#include "processor/Entradas.h"
 #include "../tools/host/HostOffline.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <typeinfo>
 #include <chrono>
 #include <cstdio>
 
@@ -43,6 +45,7 @@ int main()
     for (int i = 0; i < 30 * 10; ++i) // ten seconds of the song: the scene is live
         host.processar (audio, midi);
 
+    quibadorSemAbertura (&processador);
     QuibadorEditor editor (processador);
     std::printf ("editor paint time per frame (median of 300 frames, software renderer, rain and panels on)\n");
     for (const auto& [w, h] : { std::pair { 1180, 854 }, std::pair { 1770, 1281 } })
@@ -56,6 +59,38 @@ int main()
             editor.paintEntireComponent (g, false);
         });
         std::printf ("  %4d x %4d   %6.2f ms   (%4.1f %% of a core at 30 frames a second)\n", w, h, ms, ms * 30.0 / 10.0);
+    }
+
+    {
+        // Where a frame's time goes: each child alone, at the design size.
+        editor.setSize (1180, 854);
+        juce::Image quadro (juce::Image::ARGB, 1180, 854, true);
+        std::printf ("  per child at 1180 x 854 (median of 90 frames):\n");
+        for (auto* filho : editor.getChildren())
+        {
+            if (! filho->isVisible())
+                continue;
+            const double ms = medir (90, [&] (int) {
+                editor.avancar (1.0 / 30.0);
+                juce::Graphics g (quadro);
+                g.addTransform (juce::AffineTransform::translation (filho->getPosition().toFloat()).followedBy (filho->getTransform()));
+                filho->paintEntireComponent (g, false);
+            });
+            if (ms >= 0.1)
+                std::printf ("    %-28s %6.2f ms\n", typeid (*filho).name(), ms);
+        }
+    }
+    {
+        // The intro over the editor, frame by frame through its 7.1 s (the exit reuses one frozen frame).
+        QuibadorProcessor outro;
+        QuibadorEditor comIntro (outro);
+        juce::Image quadro (juce::Image::ARGB, 1180, 854, true);
+        const double ms = medir (213, [&] (int) {
+            comIntro.avancar (1.0 / 30.0);
+            juce::Graphics g (quadro);
+            comIntro.paintEntireComponent (g, false);
+        });
+        std::printf ("  with the intro scene, 1180 x 854 (median of its 213 frames): %6.2f ms\n", ms);
     }
 
     Chuva chuva (1180, 854);

@@ -1,6 +1,7 @@
 #include "PluginFixture.h"
 
 #include "editor/QuibadorEditor.h"
+#include "processor/Entradas.h"
 #include "scenes/Chuva.h"
 #include "scenes/Pintura.h"
 #include "scenes/Ui.h"
@@ -32,7 +33,13 @@ juce::Image pintar (const std::function<void (juce::Graphics&)>& pintura, int w 
 class Editor : public PluginFixture
 {
 protected:
-    std::unique_ptr<QuibadorEditor> abrir() { return std::make_unique<QuibadorEditor> (processador); }
+    // An editor; without the intro unless asked, as a later editor of the same processor would be.
+    std::unique_ptr<QuibadorEditor> abrir (bool comAbertura = false)
+    {
+        if (! comAbertura)
+            quibadorSemAbertura (&processador);
+        return std::make_unique<QuibadorEditor> (processador);
+    }
 };
 
 TEST_F (Editor, SceneBeforeTheHostPlays)
@@ -160,7 +167,7 @@ TEST_F (Editor, PaintsHeadlessAtEverySizeAndKeepsItsProportions)
         // the panel frame's red square of "HARMONIA" sits at (26, 348) on the canvas
         const float s = float (w) / 1180.0f;
         const auto quadrado = imagem.getPixelAt (juce::roundToInt (29 * s), juce::roundToInt (351 * s));
-        EXPECT_GT (quadrado.getRed(), 200) << w;
+        EXPECT_GT (quadrado.getRed(), 130) << w; // under the overlay's vignette
         EXPECT_LT (quadrado.getGreen(), 80) << w;
     }
 

@@ -123,7 +123,10 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     gravar.aoClicar = [this] { alternarGravar(); };
 
     // The rest, bottom to top
+    mostrar (titulo, { 16, 10, 452, 200 });
     mostrar (programas, { 24, 236, 420, 56 });
+    mostrar (tv, { 474, 16, 390, 236 });
+    mostrar (cabeca, { 868, 0, 312, 330 });
     mostrar (teclado, { 30, 362, 258, 56 });
     mostrar (acordes, { 26, 424, 414, 72 });
     mostrar (terminal, { 658, 358, 496, 134 });
@@ -132,6 +135,10 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     mostrar (puxar, { 918, 590, 116, 40 });
     mostrar (gravar, { 1040, 590, 116, 40 });
     mostrar (medidor, { 352, 788, 204, 46 });
+    mostrar (fazOQ, { 474, 250, 390, 80 });
+    colocar (abertura, { 0, 0, LARGURA, ALTURA });
+    addChildComponent (abertura);
+    mostrar (crt, { 0, 0, LARGURA, ALTURA });
 
     // Boot lines
     terminal.escrever ("> QUIBADOR 24600 ONLINE");
@@ -144,6 +151,15 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     terminal.escrever (utf8 (u8"> PROGRESSÃO ") + ui::maiusculas (utf8 (progressao.nome)) + ": " + acordes.joinIntoString (" "));
     terminal.escrever ("> TOQUE QUALQUER NOTA: EU ORGANIZO");
     terminal.escrever ("> APERTE PLAY NA DAW");
+
+    // The intro plays once per processor: with its first editor, unless switched off beforehand.
+    abertura.aoPular = [this] { processador.pararAbertura = true; };
+    if (! processador.semAbertura)
+    {
+        processador.semAbertura = true;
+        abertura.comecar();
+        processador.pedirAbertura = true;
+    }
 
     startTimerHz (30);
     setResizable (true, true);
@@ -169,7 +185,9 @@ void QuibadorEditor::timerCallback()
 
 float QuibadorEditor::velocidadeChuva() const
 {
-    return cena.tocando ? cena.bpm / 120.0f : 0.55f;
+    const float s = cena.tocando ? cena.bpm / 120.0f : 0.55f;
+    const bool intro = abertura.isVisible() && cena.agora - abertura.inicio < Abertura::DURACAO;
+    return intro ? s * 1.7f : s;
 }
 
 void QuibadorEditor::avancar (double dt)
@@ -263,14 +281,9 @@ void QuibadorEditor::contar (const Evento& evento)
 
 void QuibadorEditor::decretar()
 {
-    auto& p = processador;
-    p.semente = quibador::misturarSemente (p.semente, juce::Time::getMillisecondCounter());
-    quibador::Step melodia[quibador::NUM_PASSOS] {};
-    quibador::decretar (melodia, p.semente);
-    p.escreverPassos (melodia);
+    const int numero = processador.decretar();
     cena.tDecreto = cena.agora;
-    terminal.escrever (utf8 (u8"> DECRETO Nº ") + juce::String (quibador::numeroDecreto (p.semente))
-                       + ": MELODIA NOVA EM " + tomEEscala (cena));
+    terminal.escrever (utf8 (u8"> DECRETO Nº ") + juce::String (numero) + ": MELODIA NOVA EM " + tomEEscala (cena));
 }
 
 void QuibadorEditor::puxarFaixa()

@@ -6,7 +6,11 @@
 #include "Terminal.h"
 
 #include "../processor/QuibadorProcessor.h"
+#include "../scenes/Abertura.h"
 #include "../scenes/Chuva.h"
+#include "../scenes/Rosto.h"
+#include "../scenes/Titulo.h"
+#include "../scenes/Tv.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -62,6 +66,8 @@ public:
     TecladoTom& tecladoTom() { return teclado; }
     Acordes& cartoesAcordes() { return acordes; }
     float escalaPaineis() const { return escalaCamada; }
+    const Crt& sobreposicao() const { return crt; }
+    Abertura& cenaAbertura() { return abertura; }
 
 protected:
     // Places a child at its bounds on the design canvas; resized scales it with the window.
@@ -77,15 +83,21 @@ private:
     QuibadorProcessor& processador;
     Cena cena;
     Chuva chuva { LARGURA, ALTURA };
+    Titulo titulo { cena };
+    Tv tv { cena };
+    Cabeca cabeca { cena };
     Acordes acordes { cena };
     Terminal terminal { cena, processador };
     Passos passos { processador, cena };
     TecladoTom teclado { cena };
     Medidor medidor { cena };
+    FazOQ fazOQ { cena };
     Botao decreto { cena }, puxar { cena }, gravar { cena };
     Navegador programas, escala, arranjo, progressao, ima, ritmoBateria, ritmoBaixo, modo;
     Knob knobs[quibador::NUM_SOM];
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> anexos[quibador::NUM_SOM];
+    Abertura abertura { cena, chuva, processador.bocaAbertura };
+    Crt crt { cena };
     juce::OpenGLContext contextoGl;
     juce::Image camadaFundo; // the background gradient, cached with the panels: a blit costs less than a gradient
     juce::Image camadaPaineis; // from the shadow band (canvas y 280) down: nothing is drawn above it

@@ -49,3 +49,12 @@ void QuibadorProcessor::puxarFaixa()
     lerMelodia (padrao ? MELODIA_PADRAO : PRESETS[programa - 1].melodia, melodia);
     escreverPassos (melodia);
 }
+
+int QuibadorProcessor::decretar()
+{
+    semente = quibador::misturarSemente (semente, juce::Time::getMillisecondCounter());
+    quibador::Step melodia[quibador::NUM_PASSOS] {};
+    quibador::decretar (melodia, semente);
+    escreverPassos (melodia);
+    return quibador::numeroDecreto (semente);
+}

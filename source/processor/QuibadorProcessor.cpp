@@ -4,6 +4,8 @@
 
 #include "../theory/Seletor.h"
 
+#include "BinaryData.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -40,7 +42,7 @@ QuibadorProcessor::QuibadorProcessor()
     // The engine is ready even for a host that renders before prepareToPlay.
     motor.prepare (sampleRate);
 
-    carregarAbertura (nullptr, 0);
+    carregarAbertura (BinaryData::abertura_wav, size_t (BinaryData::abertura_wavSize));
 
    #if JUCE_LINUX
     // The framework's standalone application quits cleanly on SIGINT only; a desktop session ends
@@ -326,7 +328,10 @@ void QuibadorProcessor::carregarAbertura (const void* dados, size_t tamanho)
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> leitor (
         wav.createReaderFor (new juce::MemoryInputStream (dados, tamanho, false), true));
-    if (leitor == nullptr)
+    // Only a clip that fits one buffer and has a usable rate; anything else leaves the intro silent.
+    if (leitor == nullptr || leitor->lengthInSamples <= 0
+        || leitor->lengthInSamples > std::numeric_limits<int>::max()
+        || ! (leitor->sampleRate > 0.0 && leitor->sampleRate < 1.0e6))
         return;
 
     audioAbertura.setSize (2, int (leitor->lengthInSamples));

@@ -46,6 +46,10 @@ public:
     // Applies the current program's track: key, scale, progression, rhythms and melody.
     void puxarFaixa();
 
+    // A new melody in the scale from the decree's random state, mixed with the millisecond counter first
+    // so that two decrees in the same millisecond still differ. Returns the decree's number (1000..9999).
+    int decretar();
+
     // Sets a parameter by index from the message thread, inside a change gesture.
     void definirParametro (int indice, float valor);
 

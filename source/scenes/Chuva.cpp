@@ -32,14 +32,18 @@ juce::Image glifo (juce::Colour cor, const char* digito)
 }
 } // namespace
 
-int Chuva::bitHash (uint32_t x)
+float Chuva::hash01 (uint32_t x)
 {
     x ^= x >> 16;
     x *= 2146121005u;
     x ^= x >> 15;
     x *= 2221713035u;
-    const float u = float ((x >> 8) ^ (x >> 24)) / 16777216.0f;
-    return int (2.0f * u);
+    return float ((x >> 8) ^ (x >> 24)) / 16777216.0f;
+}
+
+int Chuva::bitHash (uint32_t x)
+{
+    return int (2.0f * hash01 (x));
 }
 
 void Chuva::sortear (Coluna& c, float y0Escala, float y0Desvio, float velocidadeBase)

@@ -32,7 +32,8 @@ public:
     juce::Image glifos[6]; // colours 0, 1, 2, each for "0" then "1"
     juce::Random aleatorio;
 
-    // 0 or 1 from the step hash of a 32-bit value.
+    // The step hash of a 32-bit value as a number in [0, 1), and as 0 or 1.
+    static float hash01 (uint32_t x);
     static int bitHash (uint32_t x);
 
 private:

@@ -1,6 +1,8 @@
 // quibador-snapshot: builds a processor and its editor without a DAW or a display, optionally plays some
-// bars of the song first, advances the editor's clock and writes the whole editor as a PNG file.
+// bars of the song first, advances the editor's clock and writes the whole editor as a PNG file; or
+// renders the portrait intro to numbered frames in a folder.
 #include "../../source/editor/QuibadorEditor.h"
+#include "../../source/processor/Entradas.h"
 #include "../host/HostOffline.h"
 
 #include <juce_events/juce_events.h>
@@ -11,6 +13,7 @@ namespace
 {
 const char* const AJUDA =
     "usage: quibador-snapshot [options] --out FILE.png\n"
+    "       quibador-snapshot --intro-frames FOLDER [--fps F]\n"
     "  --width W           editor width, 826..1770 (the height follows the fixed aspect)   default 1180\n"
     "  --scale S           pixel scale of the image, 0.25..4                               default 1\n"
     "  --time T            seconds of the editor's clock, 0..600                           default 0\n"
@@ -19,7 +22,10 @@ const char* const AJUDA =
     "  --program N         factory program 0..12                                           default 0\n"
     "  --pull              pull the program's track\n"
     "  --arrangement A     loop or song                                                    default song\n"
-    "  --tempo BPM         host tempo, 30..300                                              default 120\n";
+    "  --tempo BPM         host tempo, 30..300                                              default 120\n"
+    "  --intro             the editor opens with its intro scene (as the first editor of a processor does)\n"
+    "  --intro-frames DIR  write the portrait intro, 1080 x 1920, as empe_000.jpg ... (PNG from its exit on)\n"
+    "  --fps F             frames per second of --intro-frames, 1..120                      default 30\n";
 
 int falhar (const juce::String& mensagem)
 {
@@ -37,8 +43,9 @@ int main (int argc, char* argv[])
 
     int largura = 1180, compassos = 0, programa = 0;
     double escala = 1.0, tempo = 0.0, bpm = 120.0;
-    bool puxar = false, faixa = true, parado = false;
-    juce::String saida;
+    bool puxar = false, faixa = true, parado = false, intro = false;
+    juce::String saida, quadros;
+    double fps = 30.0;
     for (int i = 0; i < a.size(); ++i)
     {
         const auto& o = a[i];
@@ -57,6 +64,9 @@ int main (int argc, char* argv[])
         }
         else if (o == "--pull") puxar = true;
         else if (o == "--stopped") parado = true;
+        else if (o == "--intro") intro = true;
+        else if (o == "--intro-frames" && temValor) quadros = a[++i];
+        else if (o == "--fps" && numero (1, 120, v)) fps = v;
         else if (o == "--out" && temValor) saida = a[++i];
         else if (o == "--arrangement" && temValor && (a[i + 1] == "loop" || a[i + 1] == "song")) faixa = a[++i] == "song";
         else if (o == "--width" && numero (826, 1770, v)) largura = int (v);
@@ -67,6 +77,17 @@ int main (int argc, char* argv[])
         else if (o == "--tempo" && numero (30, 300, v)) bpm = v;
         else return falhar ("bad or unknown option '" + o + "'\n" + AJUDA);
     }
+    if (quadros.isNotEmpty())
+    {
+        const auto pasta = juce::File::getCurrentWorkingDirectory().getChildFile (quadros);
+        if (pasta.existsAsFile() || ! pasta.createDirectory())
+            return falhar ("cannot write into " + pasta.getFullPathName());
+        QuibadorProcessor processador;
+        quibadorAberturaEmPe (&processador, pasta, int (fps));
+        std::cout << "wrote " << pasta.findChildFiles (juce::File::findFiles, false, "empe_*").size() << " frames into "
+                  << pasta.getFullPathName() << "\n";
+        return 0;
+    }
     if (saida.isEmpty())
         return falhar (juce::String ("no output file (--out FILE.png)\n") + AJUDA);
     const auto destino = juce::File::getCurrentWorkingDirectory().getChildFile (saida);
@@ -74,6 +95,8 @@ int main (int argc, char* argv[])
         return falhar ("cannot write " + destino.getFullPathName());
 
     QuibadorProcessor processador;
+    if (! intro)
+        quibadorSemAbertura (&processador);
     processador.setCurrentProgram (programa);
     if (puxar)
         processador.puxarFaixa();

@@ -1,0 +1,208 @@
+#include "Tv.h"
+
+#include "Pintura.h"
+#include "Ui.h"
+
+#include "../engine/Padroes.h"
+#include "../theory/Escalas.h"
+
+#include <cmath>
+
+Tv::Tv (const Cena& c) : cena (c), grao (ui::grao (7, 0.35f))
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void Tv::paint (juce::Graphics& g)
+{
+    const auto b = getLocalBounds().toFloat();
+    const float w = b.getWidth(), h = b.getHeight();
+    const float t = float (cena.agora);
+
+    // Cabinet
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF2A2E34), 0.0f, 0.0f, juce::Colour (0xFF08090B), 0.0f, h, false));
+    g.fillRoundedRectangle (b, 16.0f);
+    g.setColour (juce::Colours::black);
+    g.drawRoundedRectangle (1.0f, 1.0f, std::max (0.0f, w - 2.0f), std::max (0.0f, h - 2.0f), 16.0f, 2.0f);
+
+    const juce::Rectangle<float> tela (12.0f, 12.0f, std::max (0.0f, w - 24.0f), std::max (0.0f, std::max (0.0f, h - 24.0f) - 12.0f));
+    const float sx = tela.getX(), sy = tela.getY(), sw = tela.getWidth(), sh = tela.getHeight(), sb = sy + sh;
+    const float cx = tela.getCentreX(), cy = tela.getCentreY();
+
+    {
+        juce::Graphics::ScopedSaveState estado (g);
+        juce::Path moldura;
+        moldura.addRoundedRectangle (tela, 14.0f);
+        g.reduceClipRegion (moldura);
+        g.setColour (juce::Colour (0xFF070908));
+        g.fillRect (tela);
+
+        if (cena.tocando)
+        {
+            const float a = cena.flash (cena.tAcorde, 0.25), k = cena.flash (cena.tBumbo, 0.1);
+            const float K = 0.3f * sh * (1.0f + 0.14f * a + 0.04f * k);
+            juce::Path estrela;
+            estrela.addStar ({ 0.0f, 0.0f }, 5, 0.42f * K, K, 0.0f);
+            const auto P = juce::AffineTransform::rotation (std::sin (0.9f * t) * 0.07f).translated (cx, cy - 14.0f);
+
+            g.setColour (ui::vermelho.withAlpha (0.1f + 0.12f * a));
+            for (const float escala : { 1.35f, 1.18f })
+                g.fillPath (estrela, juce::AffineTransform::scale (escala).followedBy (P));
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xFFFF4A5E), cx, cy - 14.0f - K,
+                                                     juce::Colour (0xFFA0001A), cx, cy - 14.0f + K, false));
+            g.fillPath (estrela, P);
+            g.setColour (juce::Colour (0xFFFF8A98).withAlpha (0.6f));
+            g.strokePath (estrela, juce::PathStrokeType (1.5f), P);
+
+            char nome[16], romano[16];
+            const int escala = juce::jlimit (0, quibador::NUM_ESCALAS - 1, int (cena.escala));
+            quibador::nomeAcorde (cena.acorde, cena.tom, quibador::ESCALAS[escala], nome, romano);
+
+            auto letras = textoEmPath (juce::String::fromUTF8 (nome), ui::impact (0.62f * K), 0.0f, 0.0f);
+            const auto lb = letras.getBounds();
+            const float j = a > 0.5f ? 3.0f * std::sin (90.0f * t) : 0.0f;
+            letras.applyTransform (juce::AffineTransform::translation (cx - (lb.getWidth() * 0.5f + lb.getX()) + j,
+                                                                       (cy - 14.0f) - (lb.getHeight() * 0.5f + lb.getY()) + 4.0f));
+            g.setColour (juce::Colours::black.withAlpha (0.7f));
+            g.strokePath (letras, juce::PathStrokeType (4.0f));
+            g.setColour (juce::Colours::white);
+            g.fillPath (letras);
+
+            g.setColour (ui::verde);
+            g.setFont (ui::din (17.0f));
+            g.drawText (legenda (cena, romano), juce::Rectangle<float> (sx, sb - 30.0f, sw, 30.0f), juce::Justification::centred, true);
+
+            g.setColour (ui::verde.withAlpha (0.25f));
+            g.fillRect (sx + 10.0f, sb - 5.0f, sw - 20.0f, 2.0f);
+            g.setColour (ui::verde);
+            g.fillRect (sx + 10.0f, sb - 5.0f, (sw - 20.0f) * float (cena.passoAtual + 1) * 0.0625f, 2.0f);
+        }
+        else
+        {
+            juce::Random aleatorio { juce::int64 (30.0f * t) };
+            for (int i = 0; i < 900; ++i)
+            {
+                const float x = aleatorio.nextFloat(), y = aleatorio.nextFloat();
+                g.setColour (juce::Colours::white.withAlpha (aleatorio.nextFloat() * 0.35f));
+                g.fillRect (sx + x * sw, sy + y * sh, 2.0f, 1.5f);
+            }
+            g.setColour (juce::Colours::white.withAlpha (0.65f + 0.35f * std::sin (7.0f * t)));
+            g.setFont (ui::impact (36.0f));
+            g.drawText ("SEM SINAL", juce::Rectangle<float> (sx, sy, sw, std::max (0.0f, sh - 50.0f)), juce::Justification::centred, true);
+            g.setColour (ui::verde);
+            g.setFont (ui::din (17.0f));
+            g.drawText ("APERTE PLAY NA DAW", juce::Rectangle<float> (sx, sb - 86.0f, sw, 42.0f), juce::Justification::centred, true);
+            g.setColour (ui::lima.withAlpha (0.8f));
+            g.setFont (ui::din (14.0f));
+            g.drawText ("OU TOQUE O TECLADO: EU ORGANIZO A NOTA", juce::Rectangle<float> (sx, sb - 48.0f, sw, 30.0f),
+                        juce::Justification::centred, true);
+        }
+
+        // Scan band, grain, scanlines
+        const float c = sy + std::fmod (55.0f * t, sh + 60.0f) - 30.0f;
+        juce::ColourGradient banda (juce::Colours::transparentWhite, 0.0f, c - 18.0f, juce::Colours::transparentWhite, 0.0f, c + 18.0f, false);
+        banda.addColour (0.5, juce::Colours::white.withAlpha (0.08f));
+        g.setGradientFill (banda);
+        g.fillRect (tela);
+
+        g.setFillType (juce::FillType (grao, juce::AffineTransform::translation (float (juce::int64 (977.0f * t) % 192),
+                                                                                 float (juce::int64 (613.0f * t) % 192))));
+        g.setOpacity (0.8f);
+        g.fillRect (tela);
+
+        g.setColour (juce::Colours::black.withAlpha (0.32f));
+        for (float y = sy; y < sb; y += 3.0f)
+            g.fillRect (sx, y, sw, 1.0f);
+
+        const juce::Rectangle<float> rotulo (sx + 10.0f, sy + 6.0f, std::max (0.0f, sw - 20.0f), std::max (0.0f, sh - 12.0f));
+        g.setColour (ui::verde.withAlpha (0.8f));
+        g.setFont (ui::mono (11.0f));
+        g.drawText ("CH 24", rotulo, juce::Justification::topLeft, true);
+
+        if (cena.gravando && cena.tocando && std::fmod (cena.agora, 1.0) < 0.6)
+        {
+            g.setColour (ui::vermelho);
+            g.fillEllipse (sx + sw - 52.0f, sy + 9.0f, 8.0f, 8.0f);
+            g.drawText ("REC", rotulo, juce::Justification::topRight, true);
+        }
+
+        g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, cx, cy, juce::Colours::black.withAlpha (0.7f), sx, sy, true));
+        g.fillRect (tela);
+    }
+
+    g.setColour (cena.tocando ? ui::verde : ui::vermelho);
+    g.fillEllipse (w - 30.0f, h - 16.0f, 6.0f, 6.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.25f));
+    g.setFont (ui::din (11.0f));
+    g.drawText ("QUIBAVISION", juce::Rectangle<float> (0.0f, h - 20.0f, w, 16.0f), juce::Justification::centred, true);
+}
+
+juce::String Tv::legenda (const Cena& c, const char* romano)
+{
+    auto texto = juce::String::fromUTF8 (romano) + "   COMPASSO " + juce::String (c.compasso % 4 + 1) + "/4";
+    if (c.secao >= 0 && c.secao < quibador::NUM_SECOES)
+        texto += "   " + juce::String::fromUTF8 (quibador::SECOES[c.secao].nome);
+    return texto;
+}
+
+Crt::Crt (const Cena& c)
+    : cena (c), graos { ui::grao (100, 0.16f), ui::grao (101, 0.16f), ui::grao (102, 0.16f) }
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+float Crt::forcaGlitch (const Cena& c)
+{
+    const float m = std::max (c.flash (c.tGlitch, 0.09), std::fmod (c.agora, 3.3) < 0.1 ? 0.6f : 0.0f);
+    return m > 0.05f ? m : 0.0f;
+}
+
+void Crt::paint (juce::Graphics& g)
+{
+    const int W = getWidth(), H = getHeight();
+    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    // Scanlines and vignette are drawn once per pixel density and blitted per frame.
+    if (! camada.isValid() || std::abs (s - escala) > 0.01f)
+    {
+        escala = s;
+        ++desenhos;
+        camada = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt (float (W) * s)),
+                              std::max (1, juce::roundToInt (float (H) * s)), true);
+        juce::Graphics gc (camada);
+        gc.addTransform (juce::AffineTransform::scale (s));
+        gc.setColour (juce::Colours::black.withAlpha (0.13f));
+        for (int y = 0; y < H; y += 3)
+            gc.fillRect (0, y, W, 1);
+        gc.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, float (W) * 0.5f, float (H) * 0.45f,
+                                                  juce::Colours::black.withAlpha (0.3f), 0.0f, 0.0f, true));
+        gc.fillAll();
+    }
+    g.drawImageTransformed (camada, juce::AffineTransform::scale (1.0f / escala));
+
+    // The grain tile, repeated over the whole overlay from its moving anchor. Drawn as whole-tile blits:
+    // the same pixels as a tiled image fill at an integer offset, in a third of the time.
+    const auto n = juce::int64 (cena.agora * 30.0);
+    const auto& tile = graos[int (((n % 3) + 3) % 3)];
+    const int ax = int (((37 * n) % 192 + 192) % 192), ay = int (((71 * n) % 192 + 192) % 192);
+    g.setOpacity (1.0f);
+    for (int y = ay - 192; y < H; y += 192)
+        for (int x = ax - 192; x < W; x += 192)
+            g.drawImageAt (tile, x, y);
+
+    const float m = forcaGlitch (cena);
+    if (m <= 0.05f)
+        return;
+    juce::Random aleatorio { juce::int64 (cena.agora * 40.0) };
+    for (int i = 0; i < 7; ++i)
+    {
+        const float y = float (H) * aleatorio.nextFloat();
+        const float bh = aleatorio.nextFloat() * 7.0f + 2.0f;
+        g.setColour ((i % 2 == 0 ? ui::vermelho : ui::ciano).withAlpha (0.22f * m));
+        g.fillRect (0.0f, y, float (W), bh);
+        const float x = aleatorio.nextFloat() * float (W);
+        const float comprimento = aleatorio.nextFloat() * 240.0f + 80.0f;
+        g.setColour (juce::Colours::white.withAlpha (0.12f * m));
+        g.fillRect (x, y, comprimento, 1.0f);
+    }
+}
