@@ -331,6 +331,34 @@ TEST (Face, GlitchThresholdJawAndBlinkLayers)
     EXPECT_NE (piscando.getPixelAt (int (foto::olho[0]), int (foto::olho[1])), base.getPixelAt (int (foto::olho[0]), int (foto::olho[1])));
 }
 
+TEST (Face, DrawingOnlyTheOpaqueAreaLooksTheSame)
+{
+    // The face layers are drawn from views cropped to their content; at any scale and sub-pixel offset the
+    // result must match drawing the whole image (no lights, the scan band above the face at time 0).
+    const Rosto rosto;
+    for (const auto& t : { juce::AffineTransform::scale (330.0f / 675.0f).translated (84.7f, 0.0f),
+                           juce::AffineTransform::scale (1.37f).translated (-3.3f, 2.6f), juce::AffineTransform() })
+    {
+        const auto nosso = pintar ([&] (juce::Graphics& g) { rosto.desenhar (g, t, 0.0f, 0.0f, false, 0.0f, 0.0f, 0.0f, 675.0f); }, 640, 700);
+        const auto inteiro = pintar ([&] (juce::Graphics& g) {
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImageTransformed (rosto.imagem, t);
+        }, 640, 700);
+        int diferentes = 0, maior = 0;
+        for (int y = 0; y < 700; ++y)
+            for (int x = 0; x < 640; ++x)
+            {
+                const auto a = nosso.getPixelAt (x, y), b = inteiro.getPixelAt (x, y);
+                const int d = std::max ({ std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()) });
+                diferentes += d > 0;
+                maior = std::max (maior, d);
+            }
+        // the renderer's fixed-point sampling from another origin moves a few edge values slightly
+        EXPECT_LE (maior, 12) << t.mat00;
+        EXPECT_LT (diferentes, 640 * 700 / 200) << t.mat00;
+    }
+}
+
 // ---- TV and CRT ----
 
 TEST (Screens, TelevisionPicturesAndMarks)

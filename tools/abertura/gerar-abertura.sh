@@ -3,7 +3,9 @@
 # Portuguese voice. 2 channels, 48000 Hz, 16 bits, exactly 360000 frames (7.5 s).
 # The bytes depend on the espeak-ng and sox versions, so the WAV is committed with its sha256
 # (resources/abertura.wav.sha256); run this only to change the clip on purpose.
+# An optional argument writes the WAV into another folder instead (without touching the committed sha256).
 set -eu
+destino=$(realpath "${1:-$(dirname "$0")/../../resources}")
 cd "$(dirname "$0")/../.."
 if ! command -v espeak-ng >/dev/null || ! command -v sox >/dev/null; then
     apt-get install -y --no-install-recommends espeak-ng sox libsox-fmt-base >/dev/null
@@ -29,8 +31,9 @@ sox -D "$tmp/voz.wav" -b 16 -c 2 "$tmp/efeitos.wav" \
     gain -n -1 \
     pad 0.75
 
-sox -V1 -D "$tmp/efeitos.wav" -b 16 -e signed-integer resources/abertura.wav \
+sox -V1 -D "$tmp/efeitos.wav" -b 16 -e signed-integer "$destino/abertura.wav" \
     pad 0 8.0 trim 0 360000s fade t 0 7.5 0.3
 
-sha256sum resources/abertura.wav | sed 's| .*||' > resources/abertura.wav.sha256
-echo "resources/abertura.wav: $(soxi -s resources/abertura.wav) frames, sha256 $(cat resources/abertura.wav.sha256)"
+soma=$(sha256sum "$destino/abertura.wav" | sed 's| .*||')
+[ $# -gt 0 ] || echo "$soma" > resources/abertura.wav.sha256
+echo "$destino/abertura.wav: $(soxi -s "$destino/abertura.wav") frames, sha256 $soma"

@@ -1,12 +1,13 @@
 #!/bin/sh
 # Makes resources/rosto.png, queixo.png and piscada.png (465 x 675, 8-bit RGBA) from rosto.svg:
 # one drawing rendered once per layer, each pass hiding the other layers, so the three register exactly.
+# An optional argument writes them into another folder instead (used to check that they regenerate alike).
 set -eu
+saida=$(realpath "${1:-$(dirname "$0")/../../resources}")
 cd "$(dirname "$0")"
 if ! command -v rsvg-convert >/dev/null; then
     apt-get install -y --no-install-recommends librsvg2-bin >/dev/null
 fi
-saida=../../resources
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 for camada in rosto queixo piscada; do
