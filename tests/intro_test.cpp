@@ -257,6 +257,9 @@ TEST_F (IntroEditor, EntryPointsActOnlyOnOurClasses)
 
 TEST_F (IntroEditor, PortraitFramesForAVideo)
 {
+#if QUIBADOR_SANITIZE_THREAD
+    GTEST_SKIP() << "212 full-HD frames on one thread take minutes under the thread checker and tell it nothing";
+#endif
     auto pasta = juce::File::createTempFile ("quadros");
     quibadorAberturaEmPe (&processador, pasta, 30);
     const auto arquivos = pasta.findChildFiles (juce::File::findFiles, false, "*");
