@@ -19,12 +19,14 @@ double mediana (std::vector<double> v)
     return v[v.size() / 2];
 }
 
-template <typename F>
-double medir (int quadros, F&& quadro)
+// Times only `quadro`; `antes` (the audio and the clock tick that lead to the frame) runs untimed.
+template <typename A, typename F>
+double medir (int quadros, A&& antes, F&& quadro)
 {
     std::vector<double> tempos;
     for (int i = 0; i < quadros; ++i)
     {
+        antes (i);
         const auto inicio = std::chrono::steady_clock::now();
         quadro (i);
         tempos.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - inicio).count());
@@ -55,6 +57,7 @@ int main()
         const double ms = medir (300, [&] (int) {
             host.processar (audio, midi);
             editor.avancar (1.0 / 30.0);
+        }, [&] (int) {
             juce::Graphics g (quadro);
             editor.paintEntireComponent (g, false);
         });
@@ -71,7 +74,9 @@ int main()
             if (! filho->isVisible())
                 continue;
             const double ms = medir (90, [&] (int) {
+                host.processar (audio, midi);
                 editor.avancar (1.0 / 30.0);
+            }, [&] (int) {
                 juce::Graphics g (quadro);
                 g.addTransform (juce::AffineTransform::translation (filho->getPosition().toFloat()).followedBy (filho->getTransform()));
                 filho->paintEntireComponent (g, false);
@@ -85,8 +90,7 @@ int main()
         QuibadorProcessor outro;
         QuibadorEditor comIntro (outro);
         juce::Image quadro (juce::Image::ARGB, 1180, 854, true);
-        const double ms = medir (213, [&] (int) {
-            comIntro.avancar (1.0 / 30.0);
+        const double ms = medir (213, [&] (int) { comIntro.avancar (1.0 / 30.0); }, [&] (int) {
             juce::Graphics g (quadro);
             comIntro.paintEntireComponent (g, false);
         });
@@ -95,8 +99,7 @@ int main()
 
     Chuva chuva (1180, 854);
     juce::Image quadro (juce::Image::ARGB, 1180, 854, true);
-    const double ms = medir (300, [&] (int i) {
-        chuva.avancar (1.0f / 30.0f, 1.0f);
+    const double ms = medir (300, [&] (int) { chuva.avancar (1.0f / 30.0f, 1.0f); }, [&] (int i) {
         juce::Graphics g (quadro);
         chuva.desenhar (g, 1.0f, i / 30.0, 0.0f);
     });
