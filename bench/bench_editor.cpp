@@ -78,8 +78,10 @@ int main()
                 editor.avancar (1.0 / 30.0);
             }, [&] (int) {
                 juce::Graphics g (quadro);
+                // as the parent paints it: clipped to its bounds
                 g.addTransform (juce::AffineTransform::translation (filho->getPosition().toFloat()).followedBy (filho->getTransform()));
-                filho->paintEntireComponent (g, false);
+                if (g.reduceClipRegion (filho->getLocalBounds()))
+                    filho->paintEntireComponent (g, false);
             });
             if (ms >= 0.1)
                 std::printf ("    %-28s %6.2f ms\n", typeid (*filho).name(), ms);

@@ -221,9 +221,21 @@ void Abertura::cena_ (juce::Graphics& g, double t)
         B.transformPoint (px, py);
         const auto T = B.followedBy (juce::AffineTransform::scale (z, z, px, py));
         const float glitch = std::max (v > 0.75f ? (v - 0.75f) * 3.0f : 0.0f, 1.0f - E (3.5, 4.1));
-        g.beginTransparencyLayer (a);
-        rosto.desenhar (g, T, agora, 6.0f * v, t > 5.15 && t < 5.42, glitch, 0.4f + 0.6f * v, 0.5f + 0.5f * v, H);
-        g.endTransparencyLayer();
+        {
+            // Everything the face draws (ghosts, bands, lights) stays within its picture widened sideways,
+            // so the fade-in layer is only that big, and once fully in there is no layer at all.
+            juce::Graphics::ScopedSaveState estado (g);
+            const auto area = rosto.imagem.getBounds().toFloat().transformedBy (T).expanded (100.0f, 0.0f);
+            if (g.reduceClipRegion (area.getSmallestIntegerContainer()))
+            {
+                const bool camada = a < 1.0f;
+                if (camada)
+                    g.beginTransparencyLayer (a);
+                rosto.desenhar (g, T, agora, 6.0f * v, t > 5.15 && t < 5.42, glitch, 0.4f + 0.6f * v, 0.5f + 0.5f * v, H);
+                if (camada)
+                    g.endTransparencyLayer();
+            }
+        }
         g.setColour (juce::Colours::white.withAlpha ((1.0f - E (3.5, 3.7)) * 0.8f));
         g.fillRect (0.0f, 0.0f, W, H);
     }

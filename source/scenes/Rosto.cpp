@@ -38,8 +38,19 @@ Rosto::Recorte Rosto::recortar (const juce::Image& imagem)
 
 void Rosto::desenharRecorte (juce::Graphics& g, const Recorte& r, const juce::AffineTransform& t, bool mascara)
 {
-    if (r.vista.isValid())
-        g.drawImageTransformed (r.vista, r.desvio.followedBy (t), mascara);
+    if (! r.vista.isValid())
+        return;
+    const auto total = r.desvio.followedBy (t);
+    if (! mascara)
+    {
+        g.drawImageTransformed (r.vista, total);
+        return;
+    }
+    // A shape filled through an image's alpha costs as much as the clip it is given, so the clip is first
+    // reduced to the layer's own area.
+    juce::Graphics::ScopedSaveState estado (g);
+    if (g.reduceClipRegion (r.vista.getBounds().toFloat().transformedBy (total).getSmallestIntegerContainer()))
+        g.drawImageTransformed (r.vista, total, true);
 }
 
 void Rosto::camadas (juce::Graphics& g, const juce::AffineTransform& t, float d, bool piscando) const
