@@ -12,11 +12,6 @@ void clicar (juce::Component& c, float x, float y)
     c.mouseUp (rato (c, { x, y }, { x, y }));
 }
 
-juce::Image pintar (juce::Component& c)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), false, 1.0f);
-}
-
 // Records the gestures a host would see.
 struct Gestos : juce::AudioProcessorListener
 {

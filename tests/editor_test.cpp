@@ -8,28 +8,6 @@
 
 using namespace quibador;
 
-namespace
-{
-bool iguais (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
-juce::Image pintar (const std::function<void (juce::Graphics&)>& pintura, int w = 240, int h = 80)
-{
-    juce::Image imagem (juce::Image::ARGB, w, h, true);
-    juce::Graphics g (imagem);
-    pintura (g);
-    return imagem;
-}
-} // namespace
-
 class Editor : public PluginFixture
 {
 protected:

@@ -15,30 +15,6 @@
 
 namespace
 {
-juce::Image pintar (juce::Component& c, float escala = 1.0f)
-{
-    return c.createComponentSnapshot (c.getLocalBounds(), true, escala);
-}
-
-juce::Image pintar (const std::function<void (juce::Graphics&)>& pintura, int w, int h)
-{
-    juce::Image imagem (juce::Image::ARGB, w, h, true);
-    juce::Graphics g (imagem);
-    pintura (g);
-    return imagem;
-}
-
-bool iguais (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
 bool pegaRato (const juce::Component& c)
 {
     bool proprio = false, filhos = false;

@@ -16,17 +16,6 @@ juce::Image cenaEm (Abertura& a, double t, float escala = 1.0f)
     return imagem;
 }
 
-bool iguais (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
 // A processor and an editor of other classes, for the entry points to refuse.
 struct OutroProcessador : juce::AudioProcessor
 {
