@@ -4,7 +4,8 @@
 set -euo pipefail
 # JACK keeps its servers' registry in /dev/shm, and servers that were killed leave stale entries behind
 # until "Too many servers already active". As root, the check runs with a private /dev/shm of its own.
-if [ -z "${QUIBADOR_SHM_PROPRIO:-}" ] && [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
+if [ -z "${QUIBADOR_SHM_PROPRIO:-}" ] && [ "$(id -u)" -eq 0 ] \
+    && unshare --mount --propagation private sh -c 'mount -t tmpfs tmpfs /dev/shm' 2>/dev/null; then
     export QUIBADOR_SHM_PROPRIO=1
     exec unshare --mount --propagation private bash -c 'mount -t tmpfs tmpfs /dev/shm && exec bash "$0" "$@"' "$0" "$@"
 fi
