@@ -63,9 +63,24 @@ int main()
         });
         std::printf ("  %4d x %4d   %6.2f ms   (%4.1f %% of a core at 30 frames a second)\n", w, h, ms, ms * 30.0 / 10.0);
     }
+    {
+        // The same frame with the children painted by the framework over the editor's background.
+        editor.setSize (1180, 854);
+        editor.comporQuadro (false);
+        juce::Image quadro (juce::Image::ARGB, 1180, 854, true);
+        const double ms = medir (300, [&] (int) {
+            host.processar (audio, midi);
+            editor.avancar (1.0 / 30.0);
+        }, [&] (int) {
+            juce::Graphics g (quadro);
+            editor.paintEntireComponent (g, false);
+        });
+        editor.comporQuadro (true);
+        std::printf ("  1180 x  854 with the children painted by the framework: %6.2f ms\n", ms);
+    }
 
     {
-        // Where a frame's time goes: each child alone, at the design size.
+        // Where a frame's time goes: each child alone, drawn from scratch, at the design size.
         editor.setSize (1180, 854);
         juce::Image quadro (juce::Image::ARGB, 1180, 854, true);
         std::printf ("  per child at 1180 x 854 (median of 90 frames):\n");

@@ -64,13 +64,32 @@ void Knob::paint (juce::Graphics& g)
 
     if (luz)
     {
-        const float l = luz();
-        const juce::Point<float> p (c.x + 0.95f * r, c.y - 0.95f * r);
-        g.setColour (ui::verde.withAlpha (0.3f * l + 0.12f));
+        const auto [halo, lampada] = coresDaLuz (luz());
+        const auto p = centroDaLuz();
+        g.setColour (halo);
         g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (p));
-        g.setColour (ui::verde.interpolatedWith (juce::Colours::white, 0.6f * l).withAlpha (0.75f * l + 0.25f));
+        g.setColour (lampada);
         g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre (p));
     }
+}
+
+juce::Point<float> Knob::centroDaLuz() const
+{
+    const auto area = getLocalBounds().toFloat();
+    const float faixa = std::min (area.getHeight(), 16.0f);
+    const float r = std::min (area.getHeight() - faixa, area.getWidth()) / 2.0f;
+    return { area.getX() + area.getWidth() / 2.0f + 0.95f * r, area.getY() + (area.getHeight() - faixa) / 2.0f - 0.95f * r };
+}
+
+juce::Rectangle<int> Knob::areaDaLuz() const
+{
+    return juce::Rectangle<float> (14.0f, 14.0f).withCentre (centroDaLuz()).getSmallestIntegerContainer();
+}
+
+std::pair<juce::Colour, juce::Colour> Knob::coresDaLuz (float l)
+{
+    return { ui::verde.withAlpha (0.3f * l + 0.12f),
+             ui::verde.interpolatedWith (juce::Colours::white, 0.6f * l).withAlpha (0.75f * l + 0.25f) };
 }
 
 // --- Botao --------------------------------------------------------------------------------------------

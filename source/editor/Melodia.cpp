@@ -111,6 +111,15 @@ void Passos::botao (juce::Graphics& g, juce::Rectangle<float> r, const juce::Str
     g.drawText (texto, r, juce::Justification::centred, true);
 }
 
+juce::Colour Passos::corDaCelula (int c, const quibador::Step& s) const
+{
+    const bool atual = cena.tocando && c == cena.passoMelodia;
+    const float f = c == cena.passoGravado && cena.tGravado >= -1.0 ? float (std::exp (-(cena.agora - cena.tGravado) / 0.35)) : 0.0f;
+    const juce::Colour cor = s.ativo ? (atual ? juce::Colours::white : ui::verde)
+                                     : (atual ? juce::Colour (0xFF1D3A24) : (c & 4) ? juce::Colour (0xE00C160E) : juce::Colour (0xE0081009));
+    return cor.interpolatedWith (ui::vermelho, f);
+}
+
 void Passos::paint (juce::Graphics& g)
 {
     const int modoIma = quibador::indiceSeletor (processador.valores[quibador::P_IMA]->load(), 3);
@@ -118,12 +127,7 @@ void Passos::paint (juce::Graphics& g)
     {
         const auto s = processador.passos[c].load();
         const float x = float (COLUNA * c + 3);
-        const bool atual = cena.tocando && c == cena.passoMelodia;
-        const float f = c == cena.passoGravado && cena.tGravado >= -1.0 ? float (std::exp (-(cena.agora - cena.tGravado) / 0.35)) : 0.0f;
-
-        juce::Colour cor = s.ativo ? (atual ? juce::Colours::white : ui::verde)
-                                   : (atual ? juce::Colour (0xFF1D3A24) : (c & 4) ? juce::Colour (0xE00C160E) : juce::Colour (0xE0081009));
-        cor = cor.interpolatedWith (ui::vermelho, f);
+        const auto cor = corDaCelula (c, s);
         const juce::Rectangle<float> celula (x, 0.0f, 46.0f, 72.0f);
         juce::Colour texto;
         if (s.ativo)

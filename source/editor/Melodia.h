@@ -24,6 +24,9 @@ public:
     // The MIDI note a step shows, with the magnet applied where the mode says.
     static int notaMostrada (const quibador::Step& s, int passo, int modoIma, const Cena& cena, bool comIma = true);
 
+    // Column c's cell colour: its state, the playing step, the red flash of a step just recorded.
+    juce::Colour corDaCelula (int c, const quibador::Step& s) const;
+
 private:
     void escrever (int indice, quibador::Step passo);
     static void botao (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& texto, bool ligado, juce::Colour cor);

@@ -3,6 +3,7 @@
 #include "../engine/Padroes.h"
 #include "../processor/Programas.h"
 #include "../theory/Ima.h"
+#include "../scenes/Mistura.h"
 #include "../scenes/Ui.h"
 #include "../theory/Escalas.h"
 #include "../theory/Seletor.h"
@@ -18,6 +19,29 @@ juce::String nomeDoAcorde (int grau, const Cena& cena, bool romano = false)
     return utf8 (romano ? numeral : nome);
 }
 
+// A fingerprint of the values a picture depends on.
+struct Impressao
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+
+    Impressao& operator<< (uint64_t v)
+    {
+        h = (h ^ v) + 0x9E3779B97F4A7C15ull; // splitmix64 step
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        h ^= h >> 31;
+        return *this;
+    }
+    Impressao& operator<< (int v) { return *this << uint64_t (uint32_t (v)); }
+    Impressao& operator<< (bool v) { return *this << uint64_t (v ? 1 : 2); }
+    Impressao& operator<< (double v)
+    {
+        uint64_t bits = 0;
+        std::memcpy (&bits, &v, sizeof bits);
+        return *this << bits;
+    }
+};
+
 juce::String tomEEscala (const Cena& cena)
 {
     return juce::String (quibador::NOTAS[cena.tom]) + " " + ui::maiusculas (utf8 (quibador::ESCALAS[cena.escala].nome));
@@ -27,6 +51,7 @@ juce::String tomEEscala (const Cena& cena)
 QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEditor (p), processador (p)
 {
     lerCena();
+    digitosDaChuva.reserve (8192);
 
     // Knobs: the fifteen level, sound and effect parameters, in parameter order
     static const char* const rotulos[quibador::NUM_SOM] = { "BATERIA", "BAIXO", "ARPEJO", "MELODIA", "PAD", "BRILHO",
@@ -140,6 +165,43 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     addChildComponent (abertura);
     mostrar (crt, { 0, 0, LARGURA, ALTURA });
 
+    // What each steady child's picture depends on.
+    for (auto& k : knobs)
+    {
+        guardar (k, [&k] { return (Impressao() << k.getValue() << bool (k.luz)).h; });
+        // The lamp flashes on every hit: only its corner is redrawn.
+        if (k.luz)
+            guardar (k, [&k] {
+                const auto [halo, lampada] = Knob::coresDaLuz (k.luz());
+                return (Impressao() << uint64_t (halo.getARGB()) << uint64_t (lampada.getARGB())).h;
+            }, [&k] { return k.areaDaLuz(); });
+    }
+    for (auto* n : { &programas, &escala, &arranjo, &progressao, &ima, &ritmoBateria, &ritmoBaixo, &modo })
+        guardar (*n, [n] { return (Impressao() << (n->atual ? n->atual() : -1)).h; });
+    guardar (teclado, [this] { return (Impressao() << cena.tom << cena.escala).h; });
+    guardar (acordes, [this] {
+        Impressao i;
+        i << cena.progressao << cena.tom << cena.escala << acordes.atual();
+        if (acordes.atual() >= 0)
+            i << double (cena.flash (cena.tAcorde, 0.15)) << cena.passoAtual;
+        return i.h;
+    });
+    guardar (passos, [this] {
+        Impressao i;
+        i << processador.valores[quibador::P_IMA]->load() << cena.tom << cena.escala << cena.acorde;
+        for (int c = 0; c < quibador::NUM_PASSOS; ++c)
+        {
+            const auto s = processador.passos[c].load();
+            i << s.ativo << s.grau << s.oitava << s.liga << uint64_t (passos.corDaCelula (c, s).getARGB());
+        }
+        return i.h;
+    });
+    guardar (puxar, [] { return uint64_t (0); });
+    guardar (gravar, [this] {
+        const bool aceso = processador.gravar.load();
+        return (Impressao() << aceso << (aceso && cena.tocando) << (aceso && cena.tocando && std::fmod (cena.agora, 0.8) < 0.45)).h;
+    });
+
     // Boot lines
     terminal.escrever ("> QUIBADOR 24600 ONLINE");
     terminal.escrever (utf8 (u8"> MÁQUINA DE MÚSICA CIBERNÉTICA · QUIBADOR AUDIO"));
@@ -167,6 +229,8 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     if (auto* limites = getConstrainer())
         limites->setFixedAspectRatio (double (LARGURA) / double (ALTURA));
     setSize (LARGURA, ALTURA);
+
+    definirPintura();
 
     // Where the platform offers a display, the editor renders through OpenGL; it draws the same without.
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
@@ -198,7 +262,31 @@ void QuibadorEditor::avancar (double dt)
     while (processador.lerEvento (evento))
         contar (evento);
     chuva.avancar (float (dt), velocidadeChuva());
+    conferirGuardados();
     repaint();
+}
+
+void QuibadorEditor::guardar (juce::Component& filho, std::function<uint64_t()> aparencia,
+                              std::function<juce::Rectangle<int>()> area)
+{
+    const auto ultima = aparencia();
+    guardados.push_back ({ &filho, std::move (aparencia), std::move (area), ultima });
+}
+
+void QuibadorEditor::conferirGuardados()
+{
+    for (auto& g : guardados)
+    {
+        const auto agora = g.aparencia();
+        if (agora != g.ultima)
+        {
+            g.ultima = agora;
+            if (g.area)
+                g.filho->repaint (g.area());
+            else
+                g.filho->repaint();
+        }
+    }
 }
 
 void QuibadorEditor::lerCena()
@@ -321,6 +409,138 @@ void QuibadorEditor::resized()
         filho->setBounds (limites);
         filho->setTransform (escala);
     }
+    definirPintura();
+}
+
+// Paints nothing when the framework paints the editor's children: the editor composes them into its frame
+// itself. For a steady child it keeps the child's picture, and what the child's repaints invalidate of it.
+struct QuibadorEditor::Pintor : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        invalida.add ({ 0, 0, 1 << 20, 1 << 20 });
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        invalida.add (area);
+        return true;
+    }
+    void releaseResources() override { imagem = {}; }
+
+    juce::Image imagem;
+    float escala = 0.0f;
+    juce::RectangleList<int> invalida { juce::Rectangle<int> (0, 0, 1 << 20, 1 << 20) };
+    bool guardado = false;
+};
+
+void QuibadorEditor::comporQuadro (bool sim)
+{
+    compor = sim;
+    definirPintura();
+    repaint();
+}
+
+void QuibadorEditor::definirPintura()
+{
+    // Steady children are kept as pictures only where a child's unit is one device pixel's worth of the
+    // editor's (at the design size): elsewhere a kept picture would be resampled.
+    const bool guardar = getWidth() == LARGURA;
+    for (auto& [filho, limites] : disposicao)
+    {
+        const bool ehGuardado = std::any_of (guardados.begin(), guardados.end(), [f = filho] (const Guardado& g) { return g.filho == f; });
+        if (compor)
+        {
+            auto* pintor = dynamic_cast<Pintor*> (filho->getCachedComponentImage());
+            if (pintor == nullptr)
+            {
+                pintor = new Pintor();
+                filho->setCachedComponentImage (pintor);
+            }
+            pintor->guardado = ehGuardado && guardar;
+        }
+        else
+        {
+            if (dynamic_cast<Pintor*> (filho->getCachedComponentImage()) != nullptr)
+                filho->setCachedComponentImage (nullptr);
+            filho->setBufferedToImage (ehGuardado && guardar);
+        }
+    }
+}
+
+void QuibadorEditor::pintarFilho (juce::Graphics& g, juce::Component& filho)
+{
+    // As the framework paints a child within its parent.
+    juce::Graphics::ScopedSaveState estado (g);
+    g.addTransform (filho.getTransform());
+    if (g.reduceClipRegion (filho.getBounds()))
+    {
+        g.setOrigin (filho.getPosition());
+        filho.paintEntireComponent (g, false);
+    }
+}
+
+void QuibadorEditor::comporFilhos (juce::Rectangle<int> area, juce::Rectangle<int> clipe)
+{
+    const auto inteiro = [] (float v) { return std::abs (v - std::round (v)) < 0.001f; };
+    const bool umParaUm = std::abs (escalaCamada - 1.0f) < 0.001f && getWidth() == LARGURA;
+    juce::Graphics g (camadaQuadro);
+    g.addTransform (juce::AffineTransform::scale (escalaCamada));
+    if (! g.reduceClipRegion (clipe))
+        return;
+    for (auto* filho : getChildren())
+    {
+        auto* pintor = dynamic_cast<Pintor*> (filho->getCachedComponentImage());
+        if (pintor == nullptr || ! filho->isVisible())
+            continue; // the framework paints it, over the frame
+
+        if (filho == &crt && umParaUm)
+        {
+            {
+                juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readWrite);
+                crt.aplicar (quadro, area);
+            }
+            juce::Graphics::ScopedSaveState estado (g);
+            g.setOrigin (crt.getPosition());
+            crt.linhasDeGlitch (g);
+        }
+        else if (pintor->guardado && inteiro (float (filho->getX()) * escalaCamada) && inteiro (float (filho->getY()) * escalaCamada)
+                 && filho->getTransform().isIdentity())
+        {
+            // Redraw what was invalidated of the kept picture (drawn at the frame's pixel scale), then lay it
+            // down on whole pixels as the framework would.
+            const auto tamanho = filho->getLocalBounds() * escalaCamada;
+            if (pintor->imagem.getBounds() != tamanho.withZeroOrigin() || pintor->escala != escalaCamada)
+            {
+                pintor->imagem = juce::Image (juce::Image::ARGB, std::max (1, tamanho.getWidth()), std::max (1, tamanho.getHeight()), true);
+                pintor->escala = escalaCamada;
+                pintor->invalidateAll();
+            }
+            if (! pintor->invalida.isEmpty())
+            {
+                juce::Graphics gc (pintor->imagem);
+                gc.addTransform (juce::AffineTransform::scale (escalaCamada));
+                if (gc.reduceClipRegion (pintor->invalida))
+                {
+                    auto& contexto = gc.getInternalContext();
+                    contexto.setFill (juce::Colours::transparentBlack);
+                    contexto.fillRect (filho->getLocalBounds(), true);
+                    contexto.setFill (juce::Colours::black);
+                    filho->paintEntireComponent (gc, true);
+                }
+                pintor->invalida.clear();
+            }
+            juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readWrite);
+            const juce::Image::BitmapData imagem (pintor->imagem, juce::Image::BitmapData::readOnly);
+            mistura::blit (quadro, imagem, juce::roundToInt (float (filho->getX()) * escalaCamada),
+                           juce::roundToInt (float (filho->getY()) * escalaCamada), 255, area);
+        }
+        else
+        {
+            pintarFilho (g, *filho);
+        }
+    }
 }
 
 namespace
@@ -351,11 +571,18 @@ void QuibadorEditor::desenharPaineis (float p)
     const int w = std::max (1, juce::roundToInt (float (getWidth()) * p));
     const int h = std::max (1, juce::roundToInt (float (getHeight()) * p));
 
-    camadaFundo = juce::Image (juce::Image::RGB, w, h, false);
+    camadaQuadro = juce::Image (juce::Image::ARGB, w, h, false);
+    quadroOpaco = mistura::comoRgb (camadaQuadro);
     {
-        juce::Graphics fundo (camadaFundo);
+        // The background gradient is vertical: one colour per row, kept as a column.
+        juce::Image coluna (juce::Image::ARGB, 1, h, false);
+        juce::Graphics fundo (coluna);
         fundo.setGradientFill (juce::ColourGradient (juce::Colour (0xFF04100A), 0.0f, 0.0f, ui::preto, 0.0f, float (h), false));
         fundo.fillAll();
+        const juce::Image::BitmapData pixels (coluna, juce::Image::BitmapData::readOnly);
+        corDoFundo.resize (size_t (h));
+        for (int y = 0; y < h; ++y)
+            corDoFundo[size_t (y)] = *reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
     }
 
     const float escala = float (getWidth()) * p / float (LARGURA);
@@ -388,13 +615,33 @@ void QuibadorEditor::paint (juce::Graphics& g)
     if (! camadaPaineis.isValid() || std::abs (p - escalaCamada) > 0.01f || tamanhoCamada != getLocalBounds())
         desenharPaineis (p);
 
-    g.drawImageTransformed (camadaFundo, juce::AffineTransform::scale (1.0f / escalaCamada));
-
+    // Background, rain and panels are composed into one opaque image and drawn with a single copy: the
+    // same pixels as drawing them one over the other, in a fraction of the time. Only the part being
+    // repainted is composed, in bands of rows that stay in the cache while all three are laid down.
+    const auto area = (g.getClipBounds().toFloat() * escalaCamada).getSmallestIntegerContainer()
+                          .getIntersection (camadaQuadro.getBounds());
+    chuva.digitos (digitosDaChuva, escalaCamada * float (getWidth()) / float (LARGURA), 1.0f, cena.agora,
+                   cena.flash (cena.tBumbo, 0.12));
     {
-        juce::Graphics::ScopedSaveState estado (g);
-        g.addTransform (juce::AffineTransform::scale (float (getWidth()) / float (LARGURA)));
-        chuva.desenhar (g, 1.0f, cena.agora, cena.flash (cena.tBumbo, 0.12));
+        juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData paineis (camadaPaineis, juce::Image::BitmapData::readOnly);
+        constexpr int FAIXA = 32;
+        for (int y = area.getY(); y < area.getBottom(); y += FAIXA)
+        {
+            const auto faixa = area.withTop (y).withHeight (std::min (FAIXA, area.getBottom() - y));
+            mistura::preencher (quadro, corDoFundo.data(), faixa);
+            for (const auto& d : digitosDaChuva)
+                if (d.y < faixa.getBottom() && d.y + d.glifo->getHeight() > faixa.getY())
+                {
+                    const juce::Image::BitmapData glifo (*d.glifo, juce::Image::BitmapData::readOnly);
+                    mistura::blit (quadro, glifo, d.x, d.y, d.alfa, faixa);
+                }
+            mistura::blit (quadro, paineis, 0, topoPaineis, 255, faixa);
+        }
     }
-
-    g.drawImageTransformed (camadaPaineis, juce::AffineTransform::translation (0.0f, float (topoPaineis)).scaled (1.0f / escalaCamada));
+    // Then the children in their order, the overlay included, into the same frame: one copy to the
+    // screen instead of a blend per child, and the overlay's grain laid down four pixels at a time.
+    if (compor)
+        comporFilhos (area, g.getClipBounds());
+    g.drawImageTransformed (quadroOpaco, juce::AffineTransform::scale (1.0f / escalaCamada));
 }

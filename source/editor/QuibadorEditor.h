@@ -68,6 +68,9 @@ public:
     float escalaPaineis() const { return escalaCamada; }
     const Crt& sobreposicao() const { return crt; }
     Abertura& cenaAbertura() { return abertura; }
+    // The editor composes its frame itself (the default) or lets the framework paint the children over its
+    // background (the same picture; for comparison).
+    void comporQuadro (bool sim);
 
 protected:
     // Places a child at its bounds on the design canvas; resized scales it with the window.
@@ -99,11 +102,37 @@ private:
     Abertura abertura { cena, chuva, processador.bocaAbertura };
     Crt crt { cena };
     juce::OpenGLContext contextoGl;
-    juce::Image camadaFundo; // the background gradient, cached with the panels: a blit costs less than a gradient
+    std::vector<juce::PixelARGB> corDoFundo; // the background gradient's colour on each row of device pixels
     juce::Image camadaPaineis; // from the shadow band (canvas y 280) down: nothing is drawn above it
+    juce::Image camadaQuadro;  // background, rain and panels composed for the frame being painted (opaque)
+    std::vector<Chuva::Digito> digitosDaChuva;
+    juce::Image quadroOpaco;   // the same pixels seen as RGB, so that drawing it is a copy
     int topoPaineis = 0;       // its first row, in device pixels
     float escalaCamada = 0.0f;
     juce::Rectangle<int> tamanhoCamada;
+    // Children whose picture depends on a few values only: at the design size they are kept as cached
+    // images and repainted when those values change (`aparencia` sums them up). Elsewhere they are drawn
+    // directly, so that a scaled editor shows no resampled copies.
+    struct Guardado
+    {
+        juce::Component* filho;
+        std::function<uint64_t()> aparencia;
+        std::function<juce::Rectangle<int>()> area; // the part to redraw, when not the whole child
+        uint64_t ultima;
+    };
+    std::vector<Guardado> guardados;
+
+    // The editor composes its frame itself (background, rain, panels, every child and the overlay) and
+    // copies it to the screen once; switched off, the framework paints the children as usual.
+    struct Pintor;
+    bool compor = true;
+    void definirPintura();
+    void comporFilhos (juce::Rectangle<int> areaNoQuadro, juce::Rectangle<int> clipe);
+    static void pintarFilho (juce::Graphics& g, juce::Component& filho);
+    void guardar (juce::Component& filho, std::function<uint64_t()> aparencia,
+                  std::function<juce::Rectangle<int>()> area = {});
+    void conferirGuardados();
+
     int32_t vistoBumbo = -1, vistoCaixa = -1, vistoBaixo = -1, vistoArpejo = -1, vistoMelodia = -1, vistoGravado = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuibadorEditor)

@@ -1,5 +1,6 @@
 #include "Chuva.h"
 
+#include "Mistura.h"
 #include "Ui.h"
 
 #include <cmath>
@@ -119,14 +120,13 @@ const juce::Image& Chuva::glifoNaTela (int camada, int glifo, int faseY, int fas
     return cache.imagens[size_t (((camada * 6 + glifo) * FASES + faseY) * FASES + faseX)];
 }
 
-void Chuva::desenhar (juce::Graphics& g, float o, double tempo, float flash) const
+// Every digit of a frame in device pixels (`escala` of them per unit): the glyph pre-stretched for its
+// cell, its integer position and its opacity, in drawing order.
+template <typename Desenho>
+void Chuva::percorrer (float escala, float o, double tempo, float flash, Desenho&& desenho) const
 {
-    // Draw in device pixels: the glyphs are pre-stretched for the current scale.
-    const float escala = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (std::abs (escala - cache.escala) > 0.0001f)
         prepararCache (escala);
-    juce::Graphics::ScopedSaveState estado (g);
-    g.addTransform (juce::AffineTransform::scale (1.0f / escala));
     const auto naTela = [escala] (float v, int& inteiro) {
         const float d = v * escala;
         auto base = int (std::floor (d));
@@ -172,9 +172,32 @@ void Chuva::desenhar (juce::Graphics& g, float o, double tempo, float flash) con
             int px = 0, py = 0;
             const int faseX = naTela (x, px);
             const int faseY = naTela (y, py);
-            g.setOpacity (juce::jlimit (0.0f, 1.0f, opacidade));
-            g.drawImageAt (glifoNaTela (perto ? 0 : 1, 2 * cor + digito, faseY, faseX), px, py);
+            desenho (glifoNaTela (perto ? 0 : 1, 2 * cor + digito, faseY, faseX), px, py, juce::jlimit (0.0f, 1.0f, opacidade));
         }
     }
+}
+
+void Chuva::desenhar (juce::Graphics& g, float o, double tempo, float flash) const
+{
+    // Draw in device pixels: the glyphs are pre-stretched for the current scale.
+    const float escala = g.getInternalContext().getPhysicalPixelScaleFactor();
+    {
+        juce::Graphics::ScopedSaveState estado (g);
+        g.addTransform (juce::AffineTransform::scale (1.0f / escala));
+        percorrer (escala, o, tempo, flash, [&g] (const juce::Image& glifo, int x, int y, float opacidade) {
+            g.setOpacity (opacidade);
+            g.drawImageAt (glifo, x, y);
+        });
+    }
     g.setOpacity (1.0f);
+}
+
+void Chuva::digitos (std::vector<Digito>& saida, float escala, float o, double tempo, float flash) const
+{
+    saida.clear();
+    percorrer (escala, o, tempo, flash, [&saida] (const juce::Image& glifo, int x, int y, float opacidade) {
+        const int a = mistura::alfa (opacidade);
+        if (a > 0)
+            saida.push_back ({ &glifo, x, y, a });
+    });
 }

@@ -27,6 +27,18 @@ public:
     // Draws all columns with opacity o at animation time tempo; `flash` (0..1) brightens everything.
     void desenhar (juce::Graphics& g, float o, double tempo, float flash) const;
 
+    // One digit of a frame: a glyph already stretched to its cell in device pixels, its integer position
+    // and its opacity as a colour's alpha (above 0).
+    struct Digito
+    {
+        const juce::Image* glifo;
+        int x, y, alfa;
+    };
+    // The digits `desenhar` draws through a context with `escala` device pixels per unit, in drawing order:
+    // each drawn at its position with its opacity gives the same pixels. The editor composes its backdrop
+    // from them without a renderer call per digit.
+    void digitos (std::vector<Digito>& saida, float escala, float o, double tempo, float flash) const;
+
     float altura;
     std::vector<Coluna> colunas;
     juce::Image glifos[6]; // colours 0, 1, 2, each for "0" then "1"
@@ -51,4 +63,6 @@ private:
     mutable Cache cache;
     const juce::Image& glifoNaTela (int camada, int glifo, int faseY, int faseX) const;
     void prepararCache (float escala) const;
+    template <typename Desenho>
+    void percorrer (float escala, float o, double tempo, float flash, Desenho&& desenho) const;
 };

@@ -13,13 +13,44 @@ juce::Path textoEmPath (const juce::String& texto, const juce::Font& fonte, floa
     return caminho;
 }
 
+namespace
+{
+// Strokes a path as the context would, keeping the outline: the lettering is stroked with the same paths
+// and widths on every frame, and making the outline costs far more than filling it. Kept per path, stroke
+// and pixel scale (message thread only; the few most recent are kept).
+void tracar (juce::Graphics& g, const juce::Path& caminho, const juce::PathStrokeType& tipo)
+{
+    struct Contorno
+    {
+        juce::Path caminho;
+        juce::PathStrokeType tipo;
+        float escala;
+        juce::Path contorno;
+    };
+    static std::vector<Contorno> guardados;
+    const float escala = g.getInternalContext().getPhysicalPixelScaleFactor();
+    for (const auto& c : guardados)
+        if (c.escala == escala && c.tipo == tipo && c.caminho == caminho)
+        {
+            g.fillPath (c.contorno);
+            return;
+        }
+    Contorno novo { caminho, tipo, escala, {} };
+    tipo.createStrokedPath (novo.contorno, caminho, {}, escala);
+    g.fillPath (novo.contorno);
+    if (guardados.size() >= 16)
+        guardados.erase (guardados.begin());
+    guardados.push_back (std::move (novo));
+}
+} // namespace
+
 void neon (juce::Graphics& g, const juce::Path& caminho, float k)
 {
     const float a = 0.1f * k;
     for (const float largura : { 12.0f, 7.0f, 3.5f })
     {
         g.setColour (ui::vermelho.withAlpha (a));
-        g.strokePath (caminho, juce::PathStrokeType (largura, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        tracar (g, caminho, juce::PathStrokeType (largura, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
     g.setColour (ui::vermelho.interpolatedWith (juce::Colours::white, 0.25f * k));
     g.fillPath (caminho);
@@ -49,7 +80,7 @@ void cromado (juce::Graphics& g, const juce::Path& caminho, float t)
     }
 
     g.setColour (juce::Colours::black.withAlpha (0.8f));
-    g.strokePath (caminho, juce::PathStrokeType (1.4f));
+    tracar (g, caminho, juce::PathStrokeType (1.4f));
 }
 
 void nomeComGlitch (juce::Graphics& g, const juce::Path& caminho, float t, float glitch, float d)

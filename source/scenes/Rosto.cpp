@@ -53,10 +53,33 @@ void Rosto::desenharRecorte (juce::Graphics& g, const Recorte& r, const juce::Af
         g.drawImageTransformed (r.vista, total, true);
 }
 
-void Rosto::camadas (juce::Graphics& g, const juce::AffineTransform& t, float d, bool piscando) const
+void Rosto::desenharRosto (juce::Graphics& g, const juce::AffineTransform& t, bool guardado) const
+{
+    if (! guardado || ! guardarRosto || ! recRosto.vista.isValid()
+        || std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) >= 0.001f)
+    {
+        desenharRecorte (g, recRosto, t);
+        return;
+    }
+    // The whole-image resampling happens once per transform; a frame blits its result. The renderer's
+    // fixed-point sampling may differ by a step between the two origins on a few edge pixels.
+    if (! previa.imagem.isValid() || previa.t != t)
+    {
+        const auto area = recRosto.vista.getBounds().toFloat().transformedBy (recRosto.desvio.followedBy (t)).getSmallestIntegerContainer();
+        previa.imagem = juce::Image (juce::Image::ARGB, std::max (1, area.getWidth()), std::max (1, area.getHeight()), true);
+        juce::Graphics pg (previa.imagem);
+        pg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        desenharRecorte (pg, recRosto, t.translated (float (-area.getX()), float (-area.getY())));
+        previa.t = t;
+        previa.origem = area.getPosition();
+    }
+    g.drawImageAt (previa.imagem, previa.origem.x, previa.origem.y);
+}
+
+void Rosto::camadas (juce::Graphics& g, const juce::AffineTransform& t, float d, bool piscando, bool guardado) const
 {
     g.setOpacity (1.0f);
-    desenharRecorte (g, recRosto, t);
+    desenharRosto (g, t, guardado);
     if (piscando)
         desenharRecorte (g, recPiscada, t);
     if (d > 0.4f)
@@ -97,12 +120,12 @@ void Rosto::desenhar (juce::Graphics& g, const juce::AffineTransform& t, float t
             g.reduceClipRegion (r.getX(), topo, r.getWidth(), base - topo);
             const float o = (aleatorio.nextFloat() - 0.5f) * 46.0f * glitch * sx * 1.6f;
             g.addTransform (juce::AffineTransform::translation (o, 0.0f));
-            camadas (g, t, d, piscando);
+            camadas (g, t, d, piscando, false);
         }
     }
     else
     {
-        camadas (g, t, d, piscando);
+        camadas (g, t, d, piscando, true);
     }
 
     // A bright band sliding down over the face, only where the face is opaque. The gradient is transparent
@@ -137,6 +160,7 @@ void Rosto::desenhar (juce::Graphics& g, const juce::AffineTransform& t, float t
 
 Cabeca::Cabeca (const Cena& c) : cena (c)
 {
+    rosto.guardarRosto = true;
     setInterceptsMouseClicks (false, false);
 }
 

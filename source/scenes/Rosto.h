@@ -27,6 +27,10 @@ public:
 
     juce::Image imagem, queixo, piscada;
 
+    // Keep the face layer as resampled for the last transform, one pixel per unit, and blit it while the
+    // transform stays the same and the context is 1:1 (the editor's head; the intro moves its face).
+    bool guardarRosto = false;
+
 private:
     // A layer reduced to the rectangle where it has any opaque pixel (plus a transparent margin), as a view
     // of the same pixels: drawing it costs only that area and gives the same picture.
@@ -39,7 +43,15 @@ private:
     static Recorte recortar (const juce::Image& imagem);
     static void desenharRecorte (juce::Graphics& g, const Recorte& r, const juce::AffineTransform& t, bool mascara = false);
 
-    void camadas (juce::Graphics& g, const juce::AffineTransform& t, float queixo, bool piscando) const;
+    void camadas (juce::Graphics& g, const juce::AffineTransform& t, float queixo, bool piscando, bool guardado) const;
+    void desenharRosto (juce::Graphics& g, const juce::AffineTransform& t, bool guardado) const;
+    struct Previa
+    {
+        juce::AffineTransform t;
+        juce::Image imagem;
+        juce::Point<int> origem;
+    };
+    mutable Previa previa;
 };
 
 // The editor's head: the face against the right edge, animated from the scene.

@@ -1,6 +1,7 @@
 #include "Tv.h"
 
 #include "Pintura.h"
+#include "Mistura.h"
 #include "Ui.h"
 
 #include "../engine/Padroes.h"
@@ -19,15 +20,37 @@ void Tv::paint (juce::Graphics& g)
     const float w = b.getWidth(), h = b.getHeight();
     const float t = float (cena.agora);
 
-    // Cabinet
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF2A2E34), 0.0f, 0.0f, juce::Colour (0xFF08090B), 0.0f, h, false));
-    g.fillRoundedRectangle (b, 16.0f);
-    g.setColour (juce::Colours::black);
-    g.drawRoundedRectangle (1.0f, 1.0f, std::max (0.0f, w - 2.0f), std::max (0.0f, h - 2.0f), 16.0f, 2.0f);
-
     const juce::Rectangle<float> tela (12.0f, 12.0f, std::max (0.0f, w - 24.0f), std::max (0.0f, std::max (0.0f, h - 24.0f) - 12.0f));
     const float sx = tela.getX(), sy = tela.getY(), sw = tela.getWidth(), sh = tela.getHeight(), sb = sy + sh;
     const float cx = tela.getCentreX(), cy = tela.getCentreY();
+
+    const auto gabinete = [&] (juce::Graphics& gg) {
+        gg.setGradientFill (juce::ColourGradient (juce::Colour (0xFF2A2E34), 0.0f, 0.0f, juce::Colour (0xFF08090B), 0.0f, h, false));
+        gg.fillRoundedRectangle (b, 16.0f);
+        gg.setColour (juce::Colours::black);
+        gg.drawRoundedRectangle (1.0f, 1.0f, std::max (0.0f, w - 2.0f), std::max (0.0f, h - 2.0f), 16.0f, 2.0f);
+    };
+    const auto vinheta = [&] (juce::Graphics& gg) {
+        gg.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, cx, cy, juce::Colours::black.withAlpha (0.7f), sx, sy, true));
+        gg.fillRect (tela);
+    };
+
+    // Where the context draws one pixel per unit, the cabinet and the vignette come from layers drawn once
+    // for this size: the vignette's pixels are the gradient's own, the cabinet's differ by a rounding step
+    // on its antialiased rim.
+    const bool umParaUm = guardarCamadas && std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 0.001f;
+    if (umParaUm && camadaGabinete.getBounds() != getLocalBounds())
+    {
+        camadaGabinete = juce::Image (juce::Image::ARGB, std::max (1, getWidth()), std::max (1, getHeight()), true);
+        camadaVinheta = juce::Image (juce::Image::ARGB, std::max (1, getWidth()), std::max (1, getHeight()), true);
+        juce::Graphics cg (camadaGabinete), vg (camadaVinheta);
+        gabinete (cg);
+        vinheta (vg);
+    }
+    if (umParaUm)
+        g.drawImageAt (camadaGabinete, 0, 0);
+    else
+        gabinete (g);
 
     {
         juce::Graphics::ScopedSaveState estado (g);
@@ -103,12 +126,20 @@ void Tv::paint (juce::Graphics& g)
         juce::ColourGradient banda (juce::Colours::transparentWhite, 0.0f, c - 18.0f, juce::Colours::transparentWhite, 0.0f, c + 18.0f, false);
         banda.addColour (0.5, juce::Colours::white.withAlpha (0.08f));
         g.setGradientFill (banda);
-        g.fillRect (tela);
+        // transparent outside its 36 rows: only those are filled
+        g.fillRect (tela.getIntersection ({ sx, std::floor (c - 18.0f), sw, 38.0f }));
 
-        g.setFillType (juce::FillType (grao, juce::AffineTransform::translation (float (juce::int64 (977.0f * t) % 192),
-                                                                                 float (juce::int64 (613.0f * t) % 192))));
-        g.setOpacity (0.8f);
-        g.fillRect (tela);
+        // The grain tile repeated from its anchor, drawn tile by tile: the same pixels as a tiled fill.
+        {
+            juce::Graphics::ScopedSaveState grao0 (g);
+            g.reduceClipRegion (tela.getSmallestIntegerContainer());
+            g.setOpacity (0.8f);
+            const int ax = int (juce::int64 (977.0f * t) % 192), ay = int (juce::int64 (613.0f * t) % 192);
+            const int x0 = ax - 192 * int (std::ceil ((float (ax) - sx) / 192.0f)), y0 = ay - 192 * int (std::ceil ((float (ay) - sy) / 192.0f));
+            for (int y = y0; float (y) < sb; y += 192)
+                for (int x = x0; float (x) < sx + sw; x += 192)
+                    g.drawImageAt (grao, x, y);
+        }
 
         g.setColour (juce::Colours::black.withAlpha (0.32f));
         for (float y = sy; y < sb; y += 3.0f)
@@ -126,8 +157,10 @@ void Tv::paint (juce::Graphics& g)
             g.drawText ("REC", rotulo, juce::Justification::topRight, true);
         }
 
-        g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, cx, cy, juce::Colours::black.withAlpha (0.7f), sx, sy, true));
-        g.fillRect (tela);
+        if (umParaUm)
+            g.drawImageAt (camadaVinheta, 0, 0);
+        else
+            vinheta (g);
     }
 
     g.setColour (cena.tocando ? ui::verde : ui::vermelho);
@@ -157,18 +190,17 @@ float Crt::forcaGlitch (const Cena& c)
     return m > 0.05f ? m : 0.0f;
 }
 
-void Crt::paint (juce::Graphics& g)
+void Crt::prepararCamada (float s)
 {
+    // Scanlines and vignette are drawn once per pixel density.
+    if (camada.isValid() && std::abs (s - escala) <= 0.01f)
+        return;
     const int W = getWidth(), H = getHeight();
-    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
-
-    // Scanlines and vignette are drawn once per pixel density and blitted per frame.
-    if (! camada.isValid() || std::abs (s - escala) > 0.01f)
+    escala = s;
+    ++desenhos;
+    camada = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt (float (W) * s)),
+                          std::max (1, juce::roundToInt (float (H) * s)), true);
     {
-        escala = s;
-        ++desenhos;
-        camada = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt (float (W) * s)),
-                              std::max (1, juce::roundToInt (float (H) * s)), true);
         juce::Graphics gc (camada);
         gc.addTransform (juce::AffineTransform::scale (s));
         gc.setColour (juce::Colours::black.withAlpha (0.13f));
@@ -178,18 +210,96 @@ void Crt::paint (juce::Graphics& g)
                                                   juce::Colours::black.withAlpha (0.3f), 0.0f, 0.0f, true));
         gc.fillAll();
     }
-    g.drawImageTransformed (camada, juce::AffineTransform::scale (1.0f / escala));
+    // The layer is black: its alpha is all there is to it.
+    const juce::Image::BitmapData pixels (camada, juce::Image::BitmapData::readOnly);
+    alfas.resize (size_t (pixels.width * pixels.height));
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            alfas[size_t (y * pixels.width + x)] = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getAlpha();
+    linha.assign (size_t (pixels.width), juce::PixelARGB());
+}
 
-    // The grain tile, repeated over the whole overlay from its moving anchor. Drawn as whole-tile blits:
-    // the same pixels as a tiled image fill at an integer offset, in a third of the time.
+bool Crt::umParaUm (float s) const
+{
+    return std::abs (s - 1.0f) < 0.001f && camada.getWidth() == getWidth() && camada.getHeight() == getHeight();
+}
+
+void Crt::quadroDoGrao (int& tile, int& ax, int& ay) const
+{
     const auto n = juce::int64 (cena.agora * 30.0);
-    const auto& tile = graos[int (((n % 3) + 3) % 3)];
-    const int ax = int (((37 * n) % 192 + 192) % 192), ay = int (((71 * n) % 192 + 192) % 192);
-    g.setOpacity (1.0f);
-    for (int y = ay - 192; y < H; y += 192)
-        for (int x = ax - 192; x < W; x += 192)
-            g.drawImageAt (tile, x, y);
+    tile = int (((n % 3) + 3) % 3);
+    ax = int (((37 * n) % 192 + 192) % 192);
+    ay = int (((71 * n) % 192 + 192) % 192);
+}
 
+void Crt::linhaComposta (juce::PixelARGB* destino, int y, int tile, int ax, int ay) const
+{
+    // A row of the layer with the grain tile over it, repeated from its anchor.
+    const juce::Image::BitmapData grao (graos[tile], juce::Image::BitmapData::readOnly);
+    const int W = camada.getWidth();
+    mistura::graoSobreAlfa (destino, alfas.data() + size_t (y * W),
+                            reinterpret_cast<const juce::PixelARGB*> (grao.getLinePointer (((y - ay) % 192 + 192) % 192)),
+                            192, ((0 - ax) % 192 + 192) % 192, W);
+}
+
+void Crt::aplicar (juce::Image::BitmapData& quadro, juce::Rectangle<int> area)
+{
+    prepararCamada (1.0f);
+    jassert (umParaUm (1.0f));
+    area = area.getIntersection (getLocalBounds()).getIntersection ({ quadro.width, quadro.height });
+    int tile = 0, ax = 0, ay = 0;
+    quadroDoGrao (tile, ax, ay);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        linhaComposta (linha.data(), y, tile, ax, ay);
+        mistura::sobre (reinterpret_cast<juce::PixelARGB*> (quadro.getPixelPointer (area.getX(), y)), linha.data() + area.getX(),
+                        area.getWidth());
+    }
+}
+
+void Crt::paint (juce::Graphics& g)
+{
+    const int W = getWidth(), H = getHeight();
+    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    prepararCamada (s);
+    int tile = 0, ax = 0, ay = 0;
+    quadroDoGrao (tile, ax, ay);
+
+    if (umParaUm (s))
+    {
+        // One layer pixel per grain pixel: layer and grain are composed band by band in a small image
+        // that stays in the cache, and each band is drawn once (one blend per pixel instead of two; the
+        // result differs from blending them in turn by a rounding step at most).
+        if (faixa.getWidth() != W)
+            faixa = juce::Image (juce::Image::ARGB, W, FAIXA, false);
+        const auto area = g.getClipBounds().getIntersection (getLocalBounds());
+        for (int y0 = area.getY() - area.getY() % FAIXA; y0 < area.getBottom(); y0 += FAIXA)
+        {
+            const int altura = std::min (FAIXA, H - y0);
+            {
+                juce::Image::BitmapData destino (faixa, juce::Image::BitmapData::writeOnly);
+                for (int y = 0; y < altura; ++y)
+                    linhaComposta (reinterpret_cast<juce::PixelARGB*> (destino.getLinePointer (y)), y0 + y, tile, ax, ay);
+            }
+            g.drawImage (faixa, 0, y0, W, altura, 0, 0, W, altura);
+        }
+    }
+    else
+    {
+        g.drawImageTransformed (camada, juce::AffineTransform::scale (1.0f / escala));
+        // The grain tile repeated over the whole overlay from its moving anchor, drawn as whole-tile blits:
+        // the same pixels as a tiled image fill at an integer offset.
+        g.setOpacity (1.0f);
+        for (int y = ay - 192; y < H; y += 192)
+            for (int x = ax - 192; x < W; x += 192)
+                g.drawImageAt (graos[tile], x, y);
+    }
+    linhasDeGlitch (g);
+}
+
+void Crt::linhasDeGlitch (juce::Graphics& g) const
+{
+    const int W = getWidth(), H = getHeight();
     const float m = forcaGlitch (cena);
     if (m <= 0.05f)
         return;

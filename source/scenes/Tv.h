@@ -15,9 +15,13 @@ public:
     // The caption under the star: roman numeral, the bar in its group of four, the section if any.
     static juce::String legenda (const Cena& cena, const char* romano);
 
+    // Cabinet and vignette from layers drawn once, where the context is 1:1 (tests switch it off to compare).
+    bool guardarCamadas = true;
+
 private:
     const Cena& cena;
     juce::Image grao;
+    juce::Image camadaGabinete, camadaVinheta;
 };
 
 // The cathode-ray overlay over the whole editor: cached scanlines and vignette, moving grain and bursts of
@@ -35,10 +39,23 @@ public:
     // How many times the cached layer was drawn.
     int camadasDesenhadas() const { return desenhos; }
 
+    // For an owner that composes its frame itself, one pixel per unit: lays the layer and the grain over
+    // `area` of its frame (the pixels `paint` gives there), then draws the glitch lines with the context.
+    void aplicar (juce::Image::BitmapData& quadro, juce::Rectangle<int> area);
+    void linhasDeGlitch (juce::Graphics& g) const;
+
 private:
     const Cena& cena;
     juce::Image camada;
     juce::Image graos[3];
     float escala = 0.0f;
     int desenhos = 0;
+    std::vector<uint8_t> alfas; // the layer's alpha, row by row (the layer is black)
+    std::vector<juce::PixelARGB> linha;
+    void prepararCamada (float escalaPixel);
+    bool umParaUm (float escalaPixel) const;
+    void quadroDoGrao (int& tile, int& ax, int& ay) const;
+    void linhaComposta (juce::PixelARGB* destino, int y, int tile, int ax, int ay) const;
+    static constexpr int FAIXA = 32;
+    juce::Image faixa; // a band of rows of layer and grain composed, drawn one band at a time
 };

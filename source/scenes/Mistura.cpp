@@ -1,0 +1,164 @@
+#include "Mistura.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define QUIBADOR_SSE2 1
+#endif
+
+namespace mistura
+{
+namespace
+{
+// One pixel: d = s x e / 256 + d x (256 - alpha of that) / 256 per channel, clamped at 255. With e = 256
+// this is the renderer's plain blend.
+inline void misturar (juce::PixelARGB& d, const juce::PixelARGB& s, uint32_t e)
+{
+    d.blend (s, e);
+}
+
+void linha (juce::PixelARGB* d, const juce::PixelARGB* s, int n, uint32_t e)
+{
+    int i = 0;
+#if QUIBADOR_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i extra = _mm_set1_epi16 (short (e));
+    const __m128i c256 = _mm_set1_epi16 (256);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128i sp = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + i));
+        const __m128i dp = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i));
+        __m128i sBaixo = _mm_unpacklo_epi8 (sp, zero), sAlto = _mm_unpackhi_epi8 (sp, zero);
+        if (e != 256)
+        {
+            sBaixo = _mm_srli_epi16 (_mm_mullo_epi16 (sBaixo, extra), 8);
+            sAlto = _mm_srli_epi16 (_mm_mullo_epi16 (sAlto, extra), 8);
+        }
+        // 256 - alpha, in every channel of its pixel (alpha is the fourth byte)
+        const __m128i aBaixo = _mm_sub_epi16 (c256, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sBaixo, 0xFF), 0xFF));
+        const __m128i aAlto = _mm_sub_epi16 (c256, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sAlto, 0xFF), 0xFF));
+        const __m128i dBaixo = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (dp, zero), aBaixo), 8);
+        const __m128i dAlto = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (dp, zero), aAlto), 8);
+        // sums up to 510; packing saturates them at 255 as the renderer clamps them
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + i),
+                          _mm_packus_epi16 (_mm_add_epi16 (sBaixo, dBaixo), _mm_add_epi16 (sAlto, dAlto)));
+    }
+#endif
+    for (; i < n; ++i)
+        misturar (d[i], s[i], e);
+}
+} // namespace
+
+void blit (juce::Image::BitmapData& destino, const juce::Image::BitmapData& origem, int x, int y, int alfa,
+           juce::Rectangle<int> area)
+{
+    jassert (destino.pixelFormat == juce::Image::ARGB && origem.pixelFormat == juce::Image::ARGB);
+    jassert (destino.pixelStride == 4 && origem.pixelStride == 4);
+    area = area.getIntersection ({ x, y, origem.width, origem.height }).getIntersection ({ destino.width, destino.height });
+    if (area.isEmpty() || alfa <= 0)
+        return;
+
+    // As the renderer does it: a line's first pixel is blended with the extra alpha (opacity + 1), the
+    // others with a full-coverage level of 255 times that / 256, or plainly from 0xfe on.
+    const auto extra = uint32_t (std::min (alfa, 255) + 1);
+    const auto nivel = (255u * extra) >> 8;
+    const auto resto = nivel < 0xfe ? nivel : 256u;
+    for (int l = area.getY(); l < area.getBottom(); ++l)
+    {
+        auto* d = reinterpret_cast<juce::PixelARGB*> (destino.getPixelPointer (area.getX(), l));
+        const auto* s = reinterpret_cast<const juce::PixelARGB*> (origem.getPixelPointer (area.getX() - x, l - y));
+        misturar (*d, *s, extra);
+        linha (d + 1, s + 1, area.getWidth() - 1, resto);
+    }
+}
+
+void sobre (juce::PixelARGB* destino, const juce::PixelARGB* origem, int n)
+{
+    linha (destino, origem, n, 256u);
+}
+
+void preencher (juce::Image::BitmapData& destino, const juce::PixelARGB* cores, juce::Rectangle<int> area)
+{
+    jassert (destino.pixelFormat == juce::Image::ARGB && destino.pixelStride == 4);
+    area = area.getIntersection ({ destino.width, destino.height });
+    for (int l = area.getY(); l < area.getBottom(); ++l)
+        std::fill_n (reinterpret_cast<juce::PixelARGB*> (destino.getPixelPointer (area.getX(), l)), area.getWidth(), cores[l]);
+}
+
+void graoSobreAlfa (juce::PixelARGB* destino, const uint8_t* alfas, const juce::PixelARGB* linhaTile, int larguraTile,
+                    int coluna, int n)
+{
+    // Over black, a pixel's colour is the tile's; only the alpha is blended: a = t + l (256 - t) / 256.
+    int i = 0;
+    while (i < n)
+    {
+        const int trecho = std::min (n - i, larguraTile - coluna);
+        const auto* t = linhaTile + coluna;
+        int k = 0;
+#if QUIBADOR_SSE2
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i c256 = _mm_set1_epi32 (256), c255 = _mm_set1_epi32 (255), cor = _mm_set1_epi32 (0x00FFFFFF);
+        for (; k + 4 <= trecho; k += 4)
+        {
+            const __m128i tp = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (t + k));
+            int32_t quatro;
+            std::memcpy (&quatro, alfas + i + k, 4);
+            const __m128i l = _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (quatro), zero), zero);
+            const __m128i ta = _mm_srli_epi32 (tp, 24);
+            __m128i a = _mm_add_epi32 (ta, _mm_srli_epi32 (_mm_mullo_epi16 (l, _mm_sub_epi32 (c256, ta)), 8));
+            a = _mm_min_epi16 (a, c255);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (destino + i + k), _mm_or_si128 (_mm_and_si128 (tp, cor), _mm_slli_epi32 (a, 24)));
+        }
+#endif
+        for (; k < trecho; ++k)
+        {
+            juce::PixelARGB p (alfas[i + k], 0, 0, 0);
+            p.blend (t[k]);
+            destino[i + k] = p;
+        }
+        i += trecho;
+        coluna = 0;
+    }
+}
+
+int alfa (float opacidade)
+{
+    return juce::Colours::black.withAlpha (juce::jlimit (0.0f, 1.0f, opacidade)).getAlpha();
+}
+
+namespace
+{
+// The pixels of an ARGB image read as RGB: each pixel's first three bytes are blue, green and red in both.
+class VistaRgb : public juce::ImagePixelData
+{
+public:
+    explicit VistaRgb (const juce::Image& opaca)
+        : juce::ImagePixelData (juce::Image::RGB, opaca.getWidth(), opaca.getHeight()), imagem (opaca)
+    {
+        jassert (opaca.getFormat() == juce::Image::ARGB);
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        jassertfalse; // a source only: draw into the image it shows
+        return imagem.createLowLevelContext();
+    }
+
+    Ptr clone() override { return new VistaRgb (imagem.createCopy()); }
+    std::unique_ptr<juce::ImageType> createType() const override { return imagem.getPixelData()->createType(); }
+
+    void initialiseBitmapData (juce::Image::BitmapData& b, int x, int y, juce::Image::BitmapData::ReadWriteMode modo) override
+    {
+        imagem.getPixelData()->initialiseBitmapData (b, x, y, modo);
+        b.pixelFormat = juce::Image::RGB;
+    }
+
+private:
+    juce::Image imagem;
+};
+} // namespace
+
+juce::Image comoRgb (const juce::Image& opaca)
+{
+    return juce::Image (new VistaRgb (opaca));
+}
+} // namespace mistura

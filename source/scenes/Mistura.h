@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Composites of our own for the layers that cover the whole window on every frame. They do the pixel
+// arithmetic of the framework's software renderer (premultiplied 8-bit ARGB, its rounding and clamping)
+// four pixels at a time, so they give its pixels without a renderer call, a clip region and an edge table
+// for every image.
+namespace mistura
+{
+// Draws the ARGB image `origem` with its top-left corner at the integer position (x, y) and the opacity
+// `alfa` (0..255, a colour's alpha) into the ARGB image `destino`, only within `area`: the pixels an image
+// draw at that position gives through an unscaled context clipped to `area`.
+void blit (juce::Image::BitmapData& destino, const juce::Image::BitmapData& origem, int x, int y, int alfa,
+           juce::Rectangle<int> area);
+
+// Blends n premultiplied ARGB pixels over n others at full opacity, as the renderer blends an image's pixels.
+void sobre (juce::PixelARGB* destino, const juce::PixelARGB* origem, int n);
+
+// Fills the pixels of `area` in an ARGB image with one colour per row: `cores` has one for every row.
+void preencher (juce::Image::BitmapData& destino, const juce::PixelARGB* cores, juce::Rectangle<int> area);
+
+// One row of a black layer with the alpha values `alfas`, with a tiled ARGB image drawn over it, written to
+// `destino` (n pixels). The tile row `linhaTile` is read from column `coluna` on, wrapping at its width.
+// The same pixels as drawing the tile at full opacity over the layer.
+void graoSobreAlfa (juce::PixelARGB* destino, const uint8_t* alfas, const juce::PixelARGB* linhaTile, int larguraTile,
+                    int coluna, int n);
+
+// A float opacity as the renderer turns it into a colour's alpha.
+int alfa (float opacidade);
+
+// The same pixels as an RGB image: for an opaque ARGB image, which the renderer then copies instead of
+// blending (less than half the time). It shares the pixels and keeps them alive.
+juce::Image comoRgb (const juce::Image& opaca);
+} // namespace mistura

@@ -1,0 +1,285 @@
+// The editor composes its frame itself: these check that what it composes is the framework's own picture.
+#include "PluginFixture.h"
+
+#include "editor/QuibadorEditor.h"
+#include "processor/Entradas.h"
+#include "scenes/Chuva.h"
+#include "scenes/Mistura.h"
+#include "scenes/Pintura.h"
+#include "scenes/Rosto.h"
+#include "scenes/Tv.h"
+#include "scenes/Ui.h"
+
+using namespace quibador;
+
+namespace
+{
+// An image of random premultiplied pixels, with runs of fully transparent and fully opaque ones.
+juce::Image ruido (int w, int h, int semente)
+{
+    juce::Image imagem (juce::Image::ARGB, w, h, true);
+    juce::Random aleatorio (semente);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const int tipo = aleatorio.nextInt (4);
+            const auto alfa = juce::uint8 (tipo == 0 ? 0 : tipo == 1 ? 255 : aleatorio.nextInt (256));
+            imagem.setPixelAt (x, y, juce::Colour (juce::uint8 (aleatorio.nextInt (256)), juce::uint8 (aleatorio.nextInt (256)),
+                                                   juce::uint8 (aleatorio.nextInt (256)), alfa));
+        }
+    return imagem;
+}
+
+juce::Image copia (const juce::Image& i) { return i.createCopy(); }
+
+// The largest difference of any channel between two images of the same size, and how many pixels differ.
+std::pair<int, int> diferenca (const juce::Image& a, const juce::Image& b)
+{
+    int maior = 0, quantos = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const int d = std::max ({ std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
+                                      std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
+            maior = std::max (maior, d);
+            quantos += d > 0;
+        }
+    return { maior, quantos };
+}
+} // namespace
+
+TEST (Composition, BlitsGiveTheRenderersPixels)
+{
+    const auto fundo = ruido (61, 37, 1), imagem = ruido (23, 17, 2);
+    struct Caso
+    {
+        int x, y, alfa;
+        juce::Rectangle<int> area;
+    };
+    // opacities around the renderer's special cases (0xfe and up), partly outside the destination and the area
+    for (const auto& k : { Caso { 5, 4, 255, { 0, 0, 61, 37 } }, Caso { 5, 4, 254, { 0, 0, 61, 37 } }, Caso { 5, 4, 253, { 0, 0, 61, 37 } },
+                           Caso { -7, 30, 200, { 0, 0, 61, 37 } }, Caso { 50, -3, 1, { 0, 0, 61, 37 } }, Caso { 3, 2, 128, { 9, 6, 11, 40 } },
+                           Caso { 3, 2, 0, { 0, 0, 61, 37 } } })
+    {
+        auto nosso = copia (fundo);
+        {
+            juce::Image::BitmapData destino (nosso, juce::Image::BitmapData::readWrite);
+            const juce::Image::BitmapData origem (imagem, juce::Image::BitmapData::readOnly);
+            mistura::blit (destino, origem, k.x, k.y, k.alfa, k.area);
+        }
+        auto deles = copia (fundo);
+        {
+            juce::Graphics g (deles);
+            g.reduceClipRegion (k.area);
+            g.setOpacity (float (k.alfa) / 255.0f);
+            g.drawImageAt (imagem, k.x, k.y);
+        }
+        EXPECT_TRUE (iguais (nosso, deles)) << k.x << " " << k.alfa;
+    }
+    for (const float o : { 0.0f, 0.3f, 0.999f, 1.0f, 1.7f, -2.0f })
+        EXPECT_EQ (mistura::alfa (o), juce::Colours::black.withAlpha (juce::jlimit (0.0f, 1.0f, o)).getAlpha());
+
+    // An opaque image seen as RGB draws its own pixels.
+    auto opaca = ruido (40, 30, 3);
+    {
+        juce::Graphics g (opaca);
+        g.fillAll (juce::Colours::darkgreen);
+        g.drawImageAt (ruido (40, 30, 4), 0, 0);
+    }
+    auto destino = ruido (40, 30, 5);
+    {
+        juce::Graphics g (destino);
+        g.drawImageAt (mistura::comoRgb (opaca), 0, 0);
+    }
+    EXPECT_TRUE (iguais (destino, opaca));
+}
+
+TEST (Composition, GrainOverTheOverlayLayer)
+{
+    // A black layer of random alphas with the grain tile repeated over it from an anchor, row by row, is the
+    // layer with the tile drawn over it.
+    const auto tile = ui::grao (101, 0.16f);
+    const int w = 450, h = 5, ax = 37, ay = 150;
+    juce::Random aleatorio (9);
+    std::vector<uint8_t> alfas (size_t (w * h));
+    juce::Image camada (juce::Image::ARGB, w, h, true);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            alfas[size_t (y * w + x)] = juce::uint8 (aleatorio.nextInt (256));
+            camada.setPixelAt (x, y, juce::Colours::black.withAlpha (alfas[size_t (y * w + x)]));
+        }
+    juce::Image nosso (juce::Image::ARGB, w, h, true);
+    {
+        juce::Image::BitmapData destino (nosso, juce::Image::BitmapData::writeOnly);
+        const juce::Image::BitmapData grao (tile, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < h; ++y)
+            mistura::graoSobreAlfa (reinterpret_cast<juce::PixelARGB*> (destino.getLinePointer (y)), alfas.data() + y * w,
+                                    reinterpret_cast<const juce::PixelARGB*> (grao.getLinePointer (((y - ay) % 192 + 192) % 192)),
+                                    192, ((0 - ax) % 192 + 192) % 192, w);
+    }
+    {
+        juce::Graphics g (camada);
+        g.setFillType (juce::FillType (tile, juce::AffineTransform::translation (float (ax), float (ay))));
+        g.fillAll();
+    }
+    EXPECT_TRUE (iguais (nosso, camada));
+}
+
+TEST (Composition, RainDigitsGiveTheDrawnRain)
+{
+    Chuva chuva (1180, 854);
+    for (int i = 0; i < 60; ++i)
+        chuva.avancar (1.0f / 30.0f, 1.3f);
+    for (const float escala : { 1.0f, 1.5f })
+    {
+        const int w = juce::roundToInt (1180 * escala), h = juce::roundToInt (854 * escala);
+        juce::Image fundo (juce::Image::ARGB, w, h, false);
+        juce::Graphics (fundo).fillAll (juce::Colour (0xFF04100A));
+
+        auto desenhada = copia (fundo);
+        {
+            juce::Graphics g (desenhada);
+            g.addTransform (juce::AffineTransform::scale (escala));
+            chuva.desenhar (g, 1.0f, 2.7, 0.6f);
+        }
+        auto composta = copia (fundo);
+        std::vector<Chuva::Digito> digitos;
+        chuva.digitos (digitos, escala, 1.0f, 2.7, 0.6f);
+        {
+            juce::Image::BitmapData destino (composta, juce::Image::BitmapData::readWrite);
+            for (const auto& d : digitos)
+            {
+                const juce::Image::BitmapData glifo (*d.glifo, juce::Image::BitmapData::readOnly);
+                mistura::blit (destino, glifo, d.x, d.y, d.alfa, composta.getBounds());
+            }
+        }
+        EXPECT_GT (digitos.size(), 1000u);
+        EXPECT_TRUE (iguais (composta, desenhada)) << escala;
+    }
+}
+
+TEST (Composition, KeptLayersOfTheTelevisionFaceAndLettering)
+{
+    // The television's cabinet and vignette from layers: the vignette is the gradient's own pixels, the
+    // cabinet's antialiased rim may round differently.
+    Cena c;
+    c.agora = 2.2;
+    c.tocando = true;
+    Tv tv (c);
+    tv.setSize (390, 236);
+    const auto guardada = pintar (tv);
+    tv.guardarCamadas = false;
+    const auto viva = pintar (tv);
+    const auto [maior, quantos] = diferenca (guardada, viva);
+    EXPECT_LE (maior, 2);
+    EXPECT_LT (quantos, 390 * 236 / 50);
+    EXPECT_EQ (guardada.getPixelAt (195, 130), viva.getPixelAt (195, 130));
+
+    // The face resampled once and blitted: the same face, within the renderer's fixed-point sampling.
+    Rosto guardado, vivo;
+    guardado.guardarRosto = true;
+    const auto t = juce::AffineTransform::scale (330.0f / 675.0f).translated (-15.0f, 0.0f);
+    const auto rosto = [&t] (const Rosto& r, float queixo) {
+        return pintar ([&] (juce::Graphics& g) { r.desenhar (g, t, 1.3f, queixo, false, 0.0f, 0.5f, 0.5f, 330.0f); }, 312, 330);
+    };
+    for (const float queixo : { 0.0f, 3.5f, 7.0f })
+    {
+        const auto [m, n] = diferenca (rosto (guardado, queixo), rosto (vivo, queixo));
+        EXPECT_LE (m, 12) << queixo;
+        EXPECT_LT (n, 312 * 330 / 200) << queixo;
+    }
+
+    // The lettering's outlines are kept per path, width and pixel scale: drawing again at one scale, after
+    // drawing at another, gives the first picture again.
+    const auto letras = textoEmPath ("24600", ui::impact (54.0f), 4.0f, 60.0f);
+    const auto letreiro = [&letras] (float escala) {
+        return pintar ([&] (juce::Graphics& g) {
+            g.addTransform (juce::AffineTransform::scale (escala));
+            neon (g, letras, 0.8f);
+            cromado (g, letras, 0.4f);
+        }, 400, 160);
+    };
+    const auto primeira = letreiro (1.0f);
+    const auto dobro = letreiro (2.0f);
+    EXPECT_TRUE (iguais (letreiro (1.0f), primeira));
+    EXPECT_TRUE (iguais (letreiro (2.0f), dobro));
+    EXPECT_FALSE (iguais (primeira, dobro));
+}
+
+class EditorFrame : public PluginFixture
+{
+protected:
+    void SetUp() override
+    {
+        quibadorSemAbertura (&processador);
+        editor = std::make_unique<QuibadorEditor> (processador);
+        parametro (P_ARRANJO, 1.0f);
+        host.tocando = true;
+    }
+
+    // A stretch of song with the player at work: knobs, selectors, notes recorded, a decree, a stop.
+    void tocarUmPouco (int quadro)
+    {
+        switch (quadro % 40)
+        {
+            case 3: parametro (P_GLITCH, 0.6f); break;
+            case 7: processador.gravar = true; bloco (BLOCO, notaOn (64)); break;
+            case 9: bloco (BLOCO, notaOff (64)); break;
+            case 12: parametro (P_IMA, 1.0f); break;
+            case 15: editor->decretar(); break;
+            case 18: parametro (P_KEY, 0.5f); break;
+            case 21: parametro (P_VOLUME, 0.3f); break;
+            case 24: processador.setCurrentProgram (3); break;
+            case 27: host.tocando = false; break;
+            case 33: host.tocando = true; parametro (P_SCALE, 0.8f); break;
+            default: break;
+        }
+        for (int i = 0; i < 3; ++i)
+            bloco();
+        editor->avancar (1.0 / 30.0);
+    }
+
+    juce::Image quadro (float escala = 1.0f) { return editor->createComponentSnapshot (editor->getLocalBounds(), true, escala); }
+
+    std::unique_ptr<QuibadorEditor> editor;
+};
+
+TEST_F (EditorFrame, ComposedFrameIsTheFrameworksPicture)
+{
+    struct Caso
+    {
+        int w, h;
+        float escala;
+    };
+    int quadros = 0;
+    for (const auto& k : { Caso { 1180, 854, 1.0f }, Caso { 826, 598, 1.0f }, Caso { 1180, 854, 2.0f }, Caso { 1770, 1281, 1.0f } })
+    {
+        editor->setSize (k.w, k.h);
+        for (int i = 0; i < 6; ++i)
+        {
+            tocarUmPouco (quadros++ * 7);
+            editor->comporQuadro (true);
+            const auto composto = quadro (k.escala);
+            editor->comporQuadro (false);
+            const auto doFramework = quadro (k.escala);
+            ASSERT_TRUE (iguais (composto, doFramework)) << k.w << " x " << k.h << " at " << k.escala << ", frame " << i;
+        }
+        editor->comporQuadro (true);
+    }
+}
+
+TEST_F (EditorFrame, KeptPicturesFollowEverythingTheyShow)
+{
+    // Each frame as composed from the kept pictures must be the frame drawn with every picture redrawn.
+    editor->setSize (1180, 854);
+    for (int i = 0; i < 80; ++i)
+    {
+        tocarUmPouco (i);
+        const auto mantido = quadro();
+        for (auto* filho : editor->getChildren())
+            filho->repaint();
+        ASSERT_TRUE (iguais (mantido, quadro())) << "frame " << i;
+    }
+}
