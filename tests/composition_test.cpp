@@ -219,6 +219,14 @@ protected:
         host.tocando = true;
     }
 
+    // Frames to check: the thread checker makes each whole-editor frame many times slower and has nothing
+    // to find on this one thread, so it checks fewer.
+#if QUIBADOR_SANITIZE_THREAD
+    static constexpr int VEZES = 4;
+#else
+    static constexpr int VEZES = 1;
+#endif
+
     // A stretch of song with the player at work: knobs, selectors, notes recorded, a decree, a stop.
     void tocarUmPouco (int quadro)
     {
@@ -257,7 +265,7 @@ TEST_F (EditorFrame, ComposedFrameIsTheFrameworksPicture)
     for (const auto& k : { Caso { 1180, 854, 1.0f }, Caso { 826, 598, 1.0f }, Caso { 1180, 854, 2.0f }, Caso { 1770, 1281, 1.0f } })
     {
         editor->setSize (k.w, k.h);
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < (VEZES == 1 ? 6 : 2); ++i)
         {
             tocarUmPouco (quadros++ * 7);
             editor->comporQuadro (true);
@@ -277,6 +285,8 @@ TEST_F (EditorFrame, KeptPicturesFollowEverythingTheyShow)
     for (int i = 0; i < 80; ++i)
     {
         tocarUmPouco (i);
+        if (i % VEZES != 0)
+            continue;
         const auto mantido = quadro();
         for (auto* filho : editor->getChildren())
             filho->repaint();
