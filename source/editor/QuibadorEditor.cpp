@@ -643,5 +643,8 @@ void QuibadorEditor::paint (juce::Graphics& g)
     // screen instead of a blend per child, and the overlay's grain laid down four pixels at a time.
     if (compor)
         comporFilhos (area, g.getClipBounds());
-    g.drawImageTransformed (quadroOpaco, juce::AffineTransform::scale (1.0f / escalaCamada));
+    // The RGB view makes the software renderer copy the frame; other renderers (OpenGL uploads images as
+    // tightly packed pixels) are given the frame itself, opaque, which they draw the same.
+    const bool software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) != nullptr;
+    g.drawImageTransformed (software ? quadroOpaco : camadaQuadro, juce::AffineTransform::scale (1.0f / escalaCamada));
 }

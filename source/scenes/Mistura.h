@@ -29,7 +29,8 @@ void graoSobreAlfa (juce::PixelARGB* destino, const uint8_t* alfas, const juce::
 // A float opacity as the renderer turns it into a colour's alpha.
 int alfa (float opacidade);
 
-// The same pixels as an RGB image: for an opaque ARGB image, which the renderer then copies instead of
-// blending (less than half the time). It shares the pixels and keeps them alive.
+// The same pixels as an RGB image: for an opaque ARGB image, which the software renderer then copies
+// instead of blending (less than half the time). It shares the pixels and keeps them alive. Its pixels are
+// four bytes apart: only for renderers that honour the pixel stride (the software one does).
 juce::Image comoRgb (const juce::Image& opaca);
 } // namespace mistura
