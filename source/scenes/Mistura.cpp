@@ -3,6 +3,10 @@
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
  #define QUIBADOR_SSE2 1
+ #if defined(__GNUC__) || defined(__clang__)
+  #include <immintrin.h>
+  #define QUIBADOR_AVX2 1 // eight pixels at a time where the processor has it (checked at run time)
+ #endif
 #endif
 
 namespace mistura
@@ -16,9 +20,44 @@ inline void misturar (juce::PixelARGB& d, const juce::PixelARGB& s, uint32_t e)
     d.blend (s, e);
 }
 
+#if QUIBADOR_AVX2
+// The same arithmetic as the four-pixel loop below, on eight; returns how many pixels it did.
+__attribute__ ((target ("avx2"))) int linhaAvx2 (juce::PixelARGB* d, const juce::PixelARGB* s, int n, uint32_t e)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i extra = _mm256_set1_epi16 (short (e));
+    const __m256i c256 = _mm256_set1_epi16 (256);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i sp = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (s + i));
+        const __m256i dp = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (d + i));
+        __m256i sBaixo = _mm256_unpacklo_epi8 (sp, zero), sAlto = _mm256_unpackhi_epi8 (sp, zero);
+        if (e != 256)
+        {
+            sBaixo = _mm256_srli_epi16 (_mm256_mullo_epi16 (sBaixo, extra), 8);
+            sAlto = _mm256_srli_epi16 (_mm256_mullo_epi16 (sAlto, extra), 8);
+        }
+        const __m256i aBaixo = _mm256_sub_epi16 (c256, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sBaixo, 0xFF), 0xFF));
+        const __m256i aAlto = _mm256_sub_epi16 (c256, _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sAlto, 0xFF), 0xFF));
+        const __m256i dBaixo = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (dp, zero), aBaixo), 8);
+        const __m256i dAlto = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (dp, zero), aAlto), 8);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d + i),
+                             _mm256_packus_epi16 (_mm256_add_epi16 (sBaixo, dBaixo), _mm256_add_epi16 (sAlto, dAlto)));
+    }
+    return i;
+}
+
+const bool temAvx2 = __builtin_cpu_supports ("avx2");
+#endif
+
 void linha (juce::PixelARGB* d, const juce::PixelARGB* s, int n, uint32_t e)
 {
     int i = 0;
+#if QUIBADOR_AVX2
+    if (temAvx2 && n >= 8)
+        i = linhaAvx2 (d, s, n, e);
+#endif
 #if QUIBADOR_SSE2
     const __m128i zero = _mm_setzero_si128();
     const __m128i extra = _mm_set1_epi16 (short (e));
