@@ -49,35 +49,28 @@ int main()
 
     quibadorSemAbertura (&processador);
     QuibadorEditor editor (processador);
+    // 300 frames of the playing song at a size, the audio and the clock tick between them untimed.
+    const auto quadros = [&] (int w, int h) {
+        editor.setSize (w, h);
+        juce::Image quadro (juce::Image::ARGB, w, h, true);
+        return medir (300, [&] (int) {
+            host.processar (audio, midi);
+            editor.avancar (1.0 / 30.0);
+        }, [&] (int) {
+            juce::Graphics g (quadro);
+            editor.paintEntireComponent (g, false);
+        });
+    };
     std::printf ("editor paint time per frame (median of 300 frames, software renderer, rain and panels on)\n");
     for (const auto& [w, h] : { std::pair { 1180, 854 }, std::pair { 1770, 1281 } })
     {
-        editor.setSize (w, h);
-        juce::Image quadro (juce::Image::ARGB, w, h, true);
-        const double ms = medir (300, [&] (int) {
-            host.processar (audio, midi);
-            editor.avancar (1.0 / 30.0);
-        }, [&] (int) {
-            juce::Graphics g (quadro);
-            editor.paintEntireComponent (g, false);
-        });
+        const double ms = quadros (w, h);
         std::printf ("  %4d x %4d   %6.2f ms   (%4.1f %% of a core at 30 frames a second)\n", w, h, ms, ms * 30.0 / 10.0);
     }
-    {
-        // The same frame with the children painted by the framework over the editor's background.
-        editor.setSize (1180, 854);
-        editor.comporQuadro (false);
-        juce::Image quadro (juce::Image::ARGB, 1180, 854, true);
-        const double ms = medir (300, [&] (int) {
-            host.processar (audio, midi);
-            editor.avancar (1.0 / 30.0);
-        }, [&] (int) {
-            juce::Graphics g (quadro);
-            editor.paintEntireComponent (g, false);
-        });
-        editor.comporQuadro (true);
-        std::printf ("  1180 x  854 with the children painted by the framework: %6.2f ms\n", ms);
-    }
+    // The same frame with the children painted by the framework over the editor's background.
+    editor.comporQuadro (false);
+    std::printf ("  1180 x  854 with the children painted by the framework: %6.2f ms\n", quadros (1180, 854));
+    editor.comporQuadro (true);
 
     {
         // Where a frame's time goes: each child alone, drawn from scratch, at the design size.
