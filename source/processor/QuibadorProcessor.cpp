@@ -24,6 +24,31 @@ int32_t tempoInteiro (double tempo)
         return std::numeric_limits<int32_t>::max();
     return int32_t (r);
 }
+
+// What the play head says, read once; values that are not usable numbers count as absent.
+PosicaoHost lerCabeca (juce::AudioPlayHead* cabeca)
+{
+    PosicaoHost host;
+    const auto posicao = cabeca != nullptr ? cabeca->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo> {};
+    if (! posicao)
+        return host;
+    host.temPosicao = true;
+    host.tocando = posicao->getIsPlaying();
+    if (const auto p = posicao->getPpqPosition(); p && std::isfinite (*p))
+        host.ppq = *p;
+    if (const auto b = posicao->getBpm(); b && std::isfinite (*b))
+        host.bpm = *b;
+    if (const auto c = posicao->getBarCount())
+        host.compasso = *c;
+    if (const auto s = posicao->getTimeSignature())
+    {
+        host.numerador = s->numerator;
+        host.denominador = s->denominator;
+    }
+    if (const auto t = posicao->getTimeInSamples())
+        host.amostras = *t;
+    return host;
+}
 } // namespace
 
 QuibadorProcessor::QuibadorProcessor()
@@ -142,33 +167,12 @@ void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         for (int i = 0; i < quibador::NUM_PASSOS; ++i)
             motor.passos[i] = passos[i].load (std::memory_order_relaxed);
 
-    // 3. Host position; anything missing or not a usable number counts as absent
-    bool playing = false;
-    double ppq = 0.0;
-    double tempo = 120.0;
-    bool temPosicao = false;
-    if (auto* cabeca = getPlayHead())
-    {
-        if (const auto posicao = cabeca->getPosition())
-        {
-            temPosicao = true;
-            playing = posicao->getIsPlaying();
-            // beyond a billion quarter notes (15 years at 120 BPM) bar numbers would overflow
-            if (const auto p = posicao->getPpqPosition(); p && std::isfinite (*p))
-                ppq = juce::jlimit (-1.0e9, 1.0e9, *p);
-            if (const auto b = posicao->getBpm(); b && std::isfinite (*b) && *b >= 0.0)
-                tempo = std::min (*b, 1.0e6);
-        }
-    }
-
-    // JUCE's LV2 wrapper forgets the position at every block and refills it only from a time:Position
-    // event, which LV2 hosts send when the transport changes. Between those, carry the transport on.
-    if (! temPosicao && transporteLv2.conhecido)
-    {
-        playing = transporteLv2.tocando;
-        ppq = transporteLv2.ppq;
-        tempo = transporteLv2.tempo;
-    }
+    // 3. Host position, from the best source the host gives (see Transporte)
+    const auto transporteBloco = transporte.ler (lerCabeca (getPlayHead()), buffer.getNumSamples(), sampleRate,
+                                                 wrapperType == wrapperType_LV2);
+    const bool playing = transporteBloco.tocando;
+    const double ppq = transporteBloco.ppq;
+    const double tempo = transporteBloco.tempo;
 
     // 4. The engine's tempo is clamped; everything else uses the host's
     motor.bpm = float (juce::jlimit (30.0, 300.0, tempo));
@@ -284,9 +288,6 @@ void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     // 10. The rest of the block; the MIDI input is consumed
     renderizarAte (numAmostras);
     midi.clear();
-
-    if (wrapperType == wrapperType_LV2 && (temPosicao || transporteLv2.conhecido))
-        transporteLv2 = { true, playing, playing ? juce::jlimit (-1.0e9, 1.0e9, ppq + numAmostras * ppqPorAmostra) : ppq, tempo };
 
     // 11. Bar and section events
     if (motor.compasso != ultimoCompasso)

@@ -4,6 +4,7 @@
 #include "../theory/Melodia.h"
 #include "Evento.h"
 #include "Parametros.h"
+#include "Transporte.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -61,7 +62,9 @@ public:
     void escreverPassos (const quibador::Step* origem);
 
     std::atomic<bool> gravar { true };
-    bool semAbertura = false;
+    // The intro has been shown (or is not wanted): set by the first editor, and by restoring a state saved
+    // after it (a reopened project is not introduced again).
+    std::atomic<bool> semAbertura { false };
     std::vector<float> bocaAbertura;
 
     // Published after every block for the editor.
@@ -110,15 +113,8 @@ public:
     uint32_t semente = 24600;
 
 private:
-    // The transport last given by an LV2 host, advanced to the end of the last block.
-    struct TransporteLv2
-    {
-        bool conhecido = false;
-        bool tocando = false;
-        double ppq = 0.0;
-        double tempo = 120.0;
-    };
-    TransporteLv2 transporteLv2;
+    // How the host's transport is read, block after block.
+    Transporte transporte;
 
     // Decodes an embedded WAV clip into audioAbertura and computes its mouth envelope.
     void carregarAbertura (const void* dados, size_t tamanho);

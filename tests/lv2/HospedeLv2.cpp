@@ -96,14 +96,21 @@ HospedeLv2::~HospedeLv2()
     lilv_world_free (mundo);
 }
 
-void HospedeLv2::posicao (bool tocando, double batida, double bpm)
+void HospedeLv2::posicao (const Posicao& posicao)
 {
     Pendente p;
-    p.tipo = Pendente::Posicao;
-    p.tocando = tocando;
-    p.batida = batida;
-    p.bpm = bpm;
+    p.tipo = Pendente::Tempo;
+    p.posicao = posicao;
     pendentes.push_back (p);
+}
+
+void HospedeLv2::posicao (bool tocando, double batida, double bpm)
+{
+    Posicao p;
+    p.velocidade = tocando ? 1.0f : 0.0f;
+    p.batida = batida;
+    p.bpm = float (bpm);
+    posicao (p);
 }
 
 void HospedeLv2::parametro (const std::string& id, float valor)
@@ -125,28 +132,48 @@ void HospedeLv2::nota (int frame, int n, int velocidade)
     pendentes.push_back (p);
 }
 
-void HospedeLv2::rodar()
+void HospedeLv2::rodar (int amostras)
 {
+    const int n = amostras < 0 || amostras > bloco ? bloco : amostras;
     lv2_atom_forge_set_buffer (&forja, reinterpret_cast<uint8_t*> (entrada.data()), entrada.size() * 8);
     LV2_Atom_Forge_Frame sequencia;
     lv2_atom_forge_sequence_head (&forja, &sequencia, 0);
     for (const auto& p : pendentes)
     {
         LV2_Atom_Forge_Frame objeto;
-        if (p.tipo == Pendente::Posicao)
+        if (p.tipo == Pendente::Tempo)
         {
+            const auto& t = p.posicao;
             lv2_atom_forge_frame_time (&forja, 0);
             lv2_atom_forge_object (&forja, &objeto, 0, mapear (LV2_TIME__Position));
+            if (t.quadro)
+            {
+                lv2_atom_forge_key (&forja, mapear (LV2_TIME__frame));
+                lv2_atom_forge_long (&forja, *t.quadro);
+            }
             lv2_atom_forge_key (&forja, mapear (LV2_TIME__speed));
-            lv2_atom_forge_float (&forja, p.tocando ? 1.0f : 0.0f);
-            lv2_atom_forge_key (&forja, mapear (LV2_TIME__beat));
-            lv2_atom_forge_double (&forja, p.batida);
-            lv2_atom_forge_key (&forja, mapear (LV2_TIME__beatsPerMinute));
-            lv2_atom_forge_float (&forja, float (p.bpm));
-            lv2_atom_forge_key (&forja, mapear (LV2_TIME__beatsPerBar));
-            lv2_atom_forge_float (&forja, 4.0f);
+            lv2_atom_forge_float (&forja, t.velocidade);
+            if (t.compasso)
+            {
+                lv2_atom_forge_key (&forja, mapear (LV2_TIME__bar));
+                lv2_atom_forge_long (&forja, *t.compasso);
+            }
+            if (t.batidaNoCompasso)
+            {
+                lv2_atom_forge_key (&forja, mapear (LV2_TIME__barBeat));
+                lv2_atom_forge_float (&forja, *t.batidaNoCompasso);
+            }
+            if (t.batida)
+            {
+                lv2_atom_forge_key (&forja, mapear (LV2_TIME__beat));
+                lv2_atom_forge_double (&forja, *t.batida);
+            }
             lv2_atom_forge_key (&forja, mapear (LV2_TIME__beatUnit));
-            lv2_atom_forge_int (&forja, 4);
+            lv2_atom_forge_int (&forja, t.unidade);
+            lv2_atom_forge_key (&forja, mapear (LV2_TIME__beatsPerBar));
+            lv2_atom_forge_float (&forja, t.batidasPorCompasso);
+            lv2_atom_forge_key (&forja, mapear (LV2_TIME__beatsPerMinute));
+            lv2_atom_forge_float (&forja, t.bpm);
             lv2_atom_forge_pop (&forja, &objeto);
         }
         else if (p.tipo == Pendente::Parametro)
@@ -174,9 +201,9 @@ void HospedeLv2::rodar()
     saidaAtom->type = mapear (LV2_ATOM__Chunk);
     saidaAtom->size = uint32_t (saida.size() * 8 - sizeof (LV2_Atom));
 
-    lilv_instance_run (instancia, uint32_t (bloco));
-    esquerda.insert (esquerda.end(), bufE.begin(), bufE.end());
-    direita.insert (direita.end(), bufD.begin(), bufD.end());
+    lilv_instance_run (instancia, uint32_t (n));
+    esquerda.insert (esquerda.end(), bufE.begin(), bufE.begin() + n);
+    direita.insert (direita.end(), bufD.begin(), bufD.begin() + n);
 }
 
 void HospedeLv2::rodarSegundos (double segundos)

@@ -1,12 +1,14 @@
 #pragma once
 
 // A small LV2 host on lilv, written the way real LV2 hosts behave: MIDI and parameter changes go in the
-// control port's atom sequence, and time:Position is sent only when the transport changes.
+// control port's atom sequence, and time:Position objects carry whichever fields the caller gives, as
+// often as the caller sends them (every block, or only when the transport changes).
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,13 +22,26 @@ public:
     bool carregado() const { return instancia != nullptr; }
     const std::string& erro() const { return mensagem; }
 
+    // One time:Position object; fields left empty are not sent.
+    struct Posicao
+    {
+        float velocidade = 0.0f;                // time:speed
+        std::optional<double> batida;           // time:beat
+        std::optional<int64_t> compasso;        // time:bar
+        std::optional<float> batidaNoCompasso;  // time:barBeat
+        std::optional<int64_t> quadro;          // time:frame
+        float bpm = 120.0f, batidasPorCompasso = 4.0f;
+        int unidade = 4;
+    };
+
     // What the next block carries, at frame 0.
-    void posicao (bool tocando, double batida, double bpm);
+    void posicao (const Posicao& p);
+    void posicao (bool tocando, double batida, double bpm); // speed, beat, tempo and 4/4
     void parametro (const std::string& id, float valor);
     void nota (int frame, int nota, int velocidade); // velocity 0: note-off
 
-    // Runs one block and appends it to the recording.
-    void rodar();
+    // Runs one block (of `amostras` samples, at most the block size) and appends it to the recording.
+    void rodar (int amostras = -1);
     // Runs whole blocks for about this many seconds.
     void rodarSegundos (double segundos);
 
@@ -41,9 +56,8 @@ private:
 
     struct Pendente
     {
-        enum Tipo { Posicao, Parametro, Nota } tipo = Posicao;
-        bool tocando = false;
-        double batida = 0, bpm = 120;
+        enum Tipo { Tempo, Parametro, Nota } tipo = Tempo;
+        Posicao posicao;
         std::string id;
         float valor = 0;
         int frame = 0, nota = 0, velocidade = 0;

@@ -27,7 +27,8 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> HostOffline::getPosition() con
     posicao.setIsPlaying (tocando);
     posicao.setPpqPosition (ppq);
     posicao.setBpm (bpm);
-    posicao.setTimeInSamples (int64_t (ppq * amostrasPorSeminima()));
+    if (const double amostras = ppq * amostrasPorSeminima(); std::isfinite (amostras) && std::abs (amostras) < 9.0e18)
+        posicao.setTimeInSamples (int64_t (amostras));
     posicao.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
     return posicao;
 }
