@@ -157,6 +157,31 @@ TEST_F (Editor, PaintsHeadlessAtEverySizeAndKeepsItsProportions)
     EXPECT_FLOAT_EQ (editor->escalaPaineis(), 1.0f);
 }
 
+TEST_F (Editor, AHostImposedSizeFitsInsideKeepingTheAspect)
+{
+    // The way the LV2 wrapper hands a host's window size on: the editor sits in a component of that size
+    // and is asked to fill it.
+    auto editor = abrir();
+    juce::Component janela;
+    janela.addAndMakeVisible (*editor);
+    struct Caso { int w, h; juce::Rectangle<int> esperado; };
+    for (const auto& c : { Caso { 1180, 900, { 0, 23, 1180, 854 } }, Caso { 1600, 900, { 178, 0, 1244, 900 } },
+                           Caso { 2400, 2400, { 315, 560, 1770, 1281 } }, Caso { 700, 500, { 5, 0, 691, 500 } } })
+    {
+        janela.setSize (c.w, c.h);
+        editor->setBoundsConstrained (janela.getLocalBounds());
+        EXPECT_EQ (editor->getBounds(), c.esperado) << c.w << " x " << c.h;
+    }
+
+    // the corner resizer still grows the editor past its parent's current size (the host follows)
+    janela.setSize (1180, 854);
+    editor->setBounds (0, 0, 1180, 854);
+    editor->getConstrainer()->setBoundsForComponent (editor.get(), { 0, 0, 1400, 1000 }, false, false, true, true);
+    EXPECT_EQ (editor->getWidth(), 1400);
+    EXPECT_EQ (editor->getHeight(), juce::roundToInt (1400 / (1180.0 / 854.0)));
+    janela.removeChildComponent (editor.get());
+}
+
 TEST (Rain, ColumnsForTheAreaAndTheirLayers)
 {
     struct Caso { int w, h; size_t perto, longe; };

@@ -8,6 +8,8 @@
 #include "../theory/Escalas.h"
 #include "../theory/Seletor.h"
 
+#include <algorithm>
+
 namespace
 {
 juce::String utf8 (const char* texto) { return juce::String::fromUTF8 (texto); }
@@ -224,10 +226,8 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     }
 
     startTimerHz (30);
+    setConstrainer (&encaixe);
     setResizable (true, true);
-    setResizeLimits (826, 598, 1770, 1281);
-    if (auto* limites = getConstrainer())
-        limites->setFixedAspectRatio (double (LARGURA) / double (ALTURA));
     setSize (LARGURA, ALTURA);
 
     definirPintura();
@@ -235,6 +235,30 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     // Where the platform offers a display, the editor renders through OpenGL; it draws the same without.
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
         contextoGl.attachTo (*this);
+}
+
+QuibadorEditor::Encaixe::Encaixe()
+{
+    setSizeLimits (826, 598, 1770, 1281);
+    setFixedAspectRatio (double (LARGURA) / double (ALTURA));
+}
+
+void QuibadorEditor::Encaixe::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& anterior,
+                                           const juce::Rectangle<int>& limites, bool top, bool left, bool bottom, bool right)
+{
+    const bool imposto = ! limites.isEmpty() && bounds == limites;
+    if (! imposto)
+    {
+        juce::ComponentBoundsConstrainer::checkBounds (bounds, anterior, limites, top, left, bottom, right);
+        return;
+    }
+    // The largest size up to the maximum that fits the area; smaller than the minimum only where the area
+    // is (never cut off).
+    const double aspecto = getFixedAspectRatio();
+    const double w = std::min ({ double (limites.getWidth()), limites.getHeight() * aspecto, double (getMaximumWidth()) });
+    const int largura = juce::jmin (limites.getWidth(), juce::roundToInt (w));
+    const int altura = juce::jmin (limites.getHeight(), juce::roundToInt (largura / aspecto));
+    bounds = juce::Rectangle<int> (largura, altura).withCentre (limites.getCentre());
 }
 
 QuibadorEditor::~QuibadorEditor()

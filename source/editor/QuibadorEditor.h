@@ -78,9 +78,20 @@ protected:
     // The same, and the child becomes visible on top of those added before.
     void mostrar (juce::Component& filho, juce::Rectangle<int> noCanvas);
 
+    // The editor's size rules: 826 x 598 to 1770 x 1281 at the design aspect. Where the host makes the
+    // window a size of its own (the wrapper asks the editor to fill its whole area), the editor keeps its
+    // aspect and fits inside that area, centred, instead of overflowing it.
+    struct Encaixe : juce::ComponentBoundsConstrainer
+    {
+        Encaixe();
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& anterior,
+                          const juce::Rectangle<int>& limites, bool top, bool left, bool bottom, bool right) override;
+    };
+
 private:
     void timerCallback() override;
 
+    Encaixe encaixe;
     std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> disposicao;
 
     QuibadorProcessor& processador;
