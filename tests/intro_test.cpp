@@ -178,6 +178,38 @@ TEST_F (IntroEditor, FirstEditorShowsItOnceAndDrivesTheClip)
     EXPECT_FALSE (processador.pedirAbertura.load()) << "the clip does not restart";
 }
 
+TEST_F (IntroEditor, AReopenedProjectIsNotIntroducedAgain)
+{
+    const auto salvo = [] (bool comEditor) {
+        QuibadorProcessor p;
+        if (comEditor)
+            QuibadorEditor editor (p);
+        juce::MemoryBlock bloco;
+        p.getStateInformation (bloco);
+        return bloco;
+    };
+    // saved after the intro was shown: none on reopening; saved before it, or by an older version
+    // (no attribute): shown as for a new instance
+    auto antigo = salvo (true);
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (antigo.getData(), int (antigo.getSize()));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (xml->getBoolAttribute ("apresentado"));
+        xml->removeAttribute ("apresentado");
+        antigo.reset();
+        juce::AudioProcessor::copyXmlToBinary (*xml, antigo);
+    }
+    struct Caso { juce::MemoryBlock estado; bool abertura; };
+    for (const auto& c : { Caso { salvo (true), false }, Caso { salvo (false), true }, Caso { antigo, true } })
+    {
+        QuibadorProcessor p;
+        p.setStateInformation (c.estado.getData(), int (c.estado.getSize()));
+        QuibadorEditor editor (p);
+        EXPECT_EQ (editor.cenaAbertura().isVisible(), c.abertura);
+        EXPECT_EQ (p.pedirAbertura.load(), c.abertura);
+    }
+}
+
 TEST_F (IntroEditor, SwitchedOffBeforehand)
 {
     quibadorSemAbertura (&processador);

@@ -22,6 +22,13 @@ int32_t inteiroLeniente (const juce::String& texto)
     return int32_t (juce::jlimit<int64_t> (INT32_MIN, INT32_MAX, negativo ? -valor : valor));
 }
 
+// A saved bool as the framework reads one: a non-zero number, "true" or "yes".
+bool lerBool (const juce::String& texto)
+{
+    const auto t = texto.trim();
+    return inteiroLeniente (t) != 0 || t.equalsIgnoreCase ("true") || t.equalsIgnoreCase ("yes");
+}
+
 // Whether a saved block can be read safely and whole: the framework's layout (magic number, text length,
 // UTF-8 text) complete, the text valid UTF-8 (the framework's reader trusts it), and elements nested no
 // deeper than a real state (a block nested thousands deep would exhaust the recursive reader's stack).
@@ -74,6 +81,7 @@ void QuibadorProcessor::getStateInformation (juce::MemoryBlock& destino)
     copia.setProperty ("seq", seq, nullptr);
     copia.setProperty ("gravar", gravar.load(), nullptr);
     copia.setProperty ("program", programa, nullptr);
+    copia.setProperty ("apresentado", semAbertura.load(), nullptr);
 
     if (const auto xml = copia.createXml())
         copyXmlToBinary (*xml, destino);
@@ -103,10 +111,11 @@ void QuibadorProcessor::setStateInformation (const void* dados, int tamanho)
     }
 
     const auto seq = arvore.getProperty ("seq").toString();
-    const auto textoGravar = arvore.getProperty ("gravar", true).toString().trim();
-    gravar.exchange (inteiroLeniente (textoGravar) != 0 || textoGravar.equalsIgnoreCase ("true")
-                     || textoGravar.equalsIgnoreCase ("yes"));
+    gravar.exchange (lerBool (arvore.getProperty ("gravar", true).toString()));
     programa = juce::jlimit (0, quibador::NUM_PROGRAMAS - 1, inteiroLeniente (arvore.getProperty ("program", 0).toString()));
+    // States saved before this attribute existed leave the intro as it was.
+    if (lerBool (arvore.getProperty ("apresentado", false).toString()))
+        semAbertura = true;
 
     estado.replaceState (arvore);
 
