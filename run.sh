@@ -17,7 +17,7 @@ PACKAGES=(
 # What the tests drive the plug-in with: an LV2 host library, LV2 tools, JACK and jalv, a virtual display;
 # and what remakes the face layers and the intro clip, to check that they regenerate alike.
 TEST_PACKAGES=(
-    liblilv-dev lv2-dev serdi sordi jackd2 jalv xvfb xauth xdotool sox
+    liblilv-dev lv2-dev serdi sordi jackd2 jalv xvfb xauth xdotool x11-utils sox
     librsvg2-bin espeak-ng libsox-fmt-base
 )
 
