@@ -15,10 +15,12 @@ PACKAGES=(
     libgtest-dev libbenchmark-dev fontconfig-config fonts-dejavu-core
 )
 # What the tests drive the plug-in with: an LV2 host library, LV2 tools, JACK and jalv, a virtual display;
-# and what remakes the face layers and the intro clip, to check that they regenerate alike.
+# what remakes the face layers and the intro clip, to check that they regenerate alike; and Ardour, the
+# Linux DAW, headless, with numpy to analyse what it recorded.
 TEST_PACKAGES=(
     liblilv-dev lv2-dev serdi sordi jackd2 jalv xvfb xauth xdotool x11-utils sox
     librsvg2-bin espeak-ng libsox-fmt-base
+    ardour python3-numpy
 )
 
 install_dependencies() {
