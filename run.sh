@@ -13,11 +13,12 @@ PACKAGES=(
     libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev libxcomposite-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev fontconfig-config fonts-dejavu-core
+    python3
 )
 # What the tests drive the plug-in with: an LV2 host library, LV2 tools, JACK and jalv, a virtual display;
 # and what remakes the face layers and the intro clip, to check that they regenerate alike.
 TEST_PACKAGES=(
-    liblilv-dev lv2-dev serdi sordi jackd2 jalv xvfb xauth xdotool sox
+    liblilv-dev lv2-dev serdi sordi lilv-utils jackd2 jalv xvfb xauth xdotool sox
     librsvg2-bin espeak-ng libsox-fmt-base
 )
 
