@@ -58,7 +58,7 @@ def ajustar_dsp(texto, versao, licenca):
         elif re.search(r"(?m)^\ta lv2:\w*Plugin( , doap:Project)? ;$", bloco):
             plugin += 1
             bloco = re.sub(r"(?m)^(\ta lv2:\w*Plugin) ;$", r"\1 , doap:Project ;", bloco)
-            bloco, n = re.subn(r"(?m)^(\t\tfoaf:mbox <)(?!mailto:)([^>:]+@[^>]+>)", r"\1mailto:\2", bloco)
+            bloco = re.sub(r"(?m)^(\t\tfoaf:mbox <)(?!mailto:)([^>:]+@[^>]+>)", r"\1mailto:\2", bloco)
             if "foaf:mbox <mailto:" not in bloco:
                 falhar("dsp.ttl: no maintainer e-mail")
             bloco, n = re.subn(r'(?m)^(\t\tdoap:revision )"[^"]*"', rf'\1"{versao}"', bloco)
@@ -76,8 +76,9 @@ def ajustar_dsp(texto, versao, licenca):
     texto = "\n\n".join(saida)
 
     # The presets' state key, as the framework names it (plug: is the plug-in's own prefix).
-    if not re.search(r"(?m)^@prefix plug: +<[^>]+> \.$", texto):
-        falhar("dsp.ttl: no plug: prefix")
+    for prefixo in ("plug", "rdf", "rdfs", "xsd"):
+        if not re.search(rf"(?m)^@prefix {prefixo}: +<[^>]+> \.$", texto):
+            falhar(f"dsp.ttl: no {prefixo}: prefix")
     if "\nplug:Program\n" not in texto:
         texto = texto.rstrip("\n") + (
             "\n\nplug:Program\n"
