@@ -13,14 +13,17 @@ PACKAGES=(
     libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev libxcomposite-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev fontconfig-config fonts-dejavu-core
+    python3
 )
 # What the tests drive the plug-in with: an LV2 host library, LV2 tools, JACK and jalv, a virtual display;
-# what remakes the face layers and the intro clip, to check that they regenerate alike; and Ardour, the
-# Linux DAW, headless, with numpy to analyse what it recorded.
+# what remakes the face layers and the intro clip, to check that they regenerate alike; Ardour, the Linux
+# DAW, headless, with numpy to analyse what it recorded; and clang 19 with its RealtimeSanitizer runtime for
+# the real-time test.
 TEST_PACKAGES=(
-    liblilv-dev lv2-dev serdi sordi jackd2 jalv xvfb xauth xdotool x11-utils sox
+    liblilv-dev lv2-dev serdi sordi lilv-utils jackd2 jalv xvfb xauth xdotool x11-utils sox
     librsvg2-bin espeak-ng libsox-fmt-base
     ardour python3-numpy
+    clang-19 libclang-rt-19-dev
 )
 
 install_dependencies() {
@@ -74,6 +77,13 @@ test)
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1 \
             ctest --test-dir "$dir" --output-on-failure -j2
     done
+    # The real-time test again, built with clang 19 and run under its RealtimeSanitizer (only that test).
+    dir=$BUILD-rtsan
+    echo "== real-time test under RealtimeSanitizer ($dir)"
+    configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIBADOR_TESTS=ON -DQUIBADOR_RTSAN=ON \
+        -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19
+    cmake --build "$dir" -j2 --target quibador_realtime_tests
+    ctest --test-dir "$dir" --output-on-failure -j2
     ;;
 *)
     echo "usage: $0 demo|test" >&2

@@ -1,10 +1,46 @@
+// The audio thread's rules, checked around every processBlock while the message thread works as a user
+// and a host do: no heap allocation (counted here), no system call (the kernel's per-thread system call
+// dispatch turns each one into a signal), and, in the build with clang's RealtimeSanitizer
+// (QUIBADOR_RTSAN), no allocation, free, lock, wait, sleep, file or socket call that its runtime
+// intercepts (it stops the program with a stack trace).
 #include "PluginFixture.h"
 
 #include "processor/Parametros.h"
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <new>
+#include <thread>
+
+// The system call watch: on x86-64 Linux, and not under AddressSanitizer or ThreadSanitizer, whose
+// runtimes map memory for themselves while the program runs.
+#if defined(__linux__) && defined(__x86_64__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+    #define QUIBADOR_DESPACHO 1
+    #include <cerrno>
+    #include <csignal>
+    #include <execinfo.h>
+    #include <sys/prctl.h>
+    #include <sys/syscall.h>
+    #include <ucontext.h>
+    #include <unistd.h>
+    #ifndef PR_SET_SYSCALL_USER_DISPATCH
+        #define PR_SET_SYSCALL_USER_DISPATCH 59
+        #define PR_SYS_DISPATCH_ON 1
+    #endif
+    #ifndef SYSCALL_DISPATCH_FILTER_ALLOW
+        #define SYSCALL_DISPATCH_FILTER_ALLOW 0
+        #define SYSCALL_DISPATCH_FILTER_BLOCK 1
+    #endif
+#endif
+
+#if QUIBADOR_RTSAN
+extern "C" void __rtsan_realtime_enter();
+extern "C" void __rtsan_realtime_exit();
+#endif
 
 // Every heap allocation in this test program goes through here; while `contando` is set on a thread,
 // that thread's allocations are counted.
@@ -37,21 +73,111 @@ void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
-TEST_F (PluginFixture, ProcessBlockNeverAllocates)
+namespace
 {
-    // Everything the host would hand over is built before counting starts.
-    struct Bloco
+// System calls on the audio thread. Once a thread has switched the dispatch on, the kernel sends it
+// SIGSYS for every system call it makes while its selector byte says "block"; the handler notes the
+// first one with its stack, lets the rest of the section run unchecked (the selector goes back to
+// "allow") and makes the call on the thread's behalf, so that the program goes on and the test reports.
+std::atomic<int> chamadasSistema { 0 };
+std::atomic<long> primeiraChamada { -1 };
+#if QUIBADOR_DESPACHO
+thread_local volatile char seletor = SYSCALL_DISPATCH_FILTER_ALLOW;
+
+void aoChamarSistema (int, siginfo_t* info, void* contexto)
+{
+    seletor = SYSCALL_DISPATCH_FILTER_ALLOW;
+    auto& r = static_cast<ucontext_t*> (contexto)->uc_mcontext.gregs;
+    if (chamadasSistema.fetch_add (1) == 0)
     {
-        int tamanho;
-        bool tocando;
-        bool comPosicao;
-        juce::MidiBuffer midi;
-    };
+        primeiraChamada = info->si_syscall;
+        void* pilha[48];
+        const int n = backtrace (pilha, 48);
+        char titulo[] = "system call     inside the real-time section, from:\n";
+        for (long n = info->si_syscall, i = 14; i >= 12 && n > 0; n /= 10, --i)
+            titulo[i] = char ('0' + n % 10);
+        [[maybe_unused]] auto escrito = write (2, titulo, sizeof (titulo) - 1);
+        backtrace_symbols_fd (pilha, n, 2);
+    }
+    const int erroAntes = errno;
+    const long resultado = syscall (info->si_syscall, r[REG_RDI], r[REG_RSI], r[REG_RDX], r[REG_R10], r[REG_R8], r[REG_R9]);
+    r[REG_RAX] = resultado == -1 ? -errno : resultado;
+    errno = erroAntes;
+}
+#endif
+
+// Switches the system call dispatch on for the calling thread (the audio thread); false if the kernel
+// does not offer it.
+bool vigiarChamadasSistema()
+{
+#if QUIBADOR_DESPACHO
+    void* pilha[4];
+    backtrace (pilha, 4); // loads the unwinder now, not first inside the signal handler
+    struct sigaction acao {};
+    acao.sa_sigaction = aoChamarSistema;
+    acao.sa_flags = SA_SIGINFO;
+    sigemptyset (&acao.sa_mask);
+    sigaction (SIGSYS, &acao, nullptr);
+    return prctl (PR_SET_SYSCALL_USER_DISPATCH, PR_SYS_DISPATCH_ON, 0, 0, &seletor) == 0;
+#else
+    return false;
+#endif
+}
+
+// The audio thread's side of one block, as a host's audio callback would run it: everything inside is
+// counted, watched for system calls and, under RealtimeSanitizer, inside its real-time section.
+struct SecaoTempoReal
+{
+    SecaoTempoReal()
+    {
+#if QUIBADOR_RTSAN
+        __rtsan_realtime_enter();
+#endif
+        contando = true;
+#if QUIBADOR_DESPACHO
+        seletor = SYSCALL_DISPATCH_FILTER_BLOCK;
+#endif
+    }
+
+    ~SecaoTempoReal()
+    {
+#if QUIBADOR_DESPACHO
+        seletor = SYSCALL_DISPATCH_FILTER_ALLOW;
+#endif
+        contando = false;
+#if QUIBADOR_RTSAN
+        __rtsan_realtime_exit();
+#endif
+    }
+};
+
+constexpr int BLOCO = 512;
+
+// One block as the host hands it over, all of it built before the audio thread starts.
+struct Bloco
+{
+    int tamanho;
+    bool tocando;
+    bool comPosicao;
+    double salto;       // the host jumps to this position before the block; NaN: it does not
+    double tempo;       // a new host tempo; 0: unchanged
+    bool pedirAbertura; // the editor asks for the intro clip (played while the host is stopped)
+    juce::MidiBuffer midi;
+};
+
+// Random blocks of 0 to 512 samples: notes (recorded while the host plays), long system-exclusive
+// messages, transport jumps (pre-roll included) and tempo changes, the play head now and then
+// giving no position, and stretches with the host stopped in which the intro clip is asked for.
+std::vector<Bloco> sortearBlocos (int quantos, juce::Random& aleatorio)
+{
     std::vector<Bloco> blocos;
-    juce::Random aleatorio (7);
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < quantos; ++i)
     {
-        Bloco b { aleatorio.nextInt (BLOCO + 1), (i / 600) % 5 != 4, i % 97 != 5, {} };
+        Bloco b { aleatorio.nextInt (BLOCO + 1), (i / 200) % 5 != 4, i % 97 != 5, std::nan (""), 0.0, i % 1000 == 800, {} };
+        if (aleatorio.nextInt (60) == 0)
+            b.salto = aleatorio.nextDouble() * 160.0 - 8.0;
+        if (aleatorio.nextInt (90) == 0)
+            b.tempo = 40.0 + aleatorio.nextInt (200);
         b.midi.ensureSize (1024);
         for (int n = 0; n < 6; ++n)
         {
@@ -64,36 +190,167 @@ TEST_F (PluginFixture, ProcessBlockNeverAllocates)
         b.midi.addEvent (juce::MidiMessage::createSysExMessage (sysex, 40), 5);
         blocos.push_back (std::move (b));
     }
-    processador.gravar = true;
-    processador.pedirAbertura = true;
-    parametro (quibador::P_ARRANJO, 1.0f); // the whole song: sections, fills, glitch repeats
-    parametro (quibador::P_GLITCH, 0.6f);
+    return blocos;
+}
 
-    // Message-thread work between blocks is not counted: only the audio thread's processBlock.
-    int total = 0;
-    for (auto& b : blocos)
+class TempoReal : public testing::TestWithParam<double>
+{
+};
+} // namespace
+
+// At every sample rate: 2000 random blocks of the whole song on an audio thread, while the message
+// thread changes programs, pulls tracks, restores a saved state, writes melodies, moves parameters and
+// reads the event queue. Not one processBlock allocates or makes a system call.
+TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
+{
+    const double taxa = GetParam();
+    QuibadorProcessor processador;
+    HostOffline host (processador, taxa, BLOCO);
+    juce::AudioBuffer<float> audio (2, BLOCO);
+    juce::Random aleatorio (7);
+    const auto blocos = sortearBlocos (2000, aleatorio);
+
+    processador.setCurrentProgram (7);
+    processador.puxarFaixa();
+    juce::MemoryBlock salvo;
+    processador.getStateInformation (salvo);
+    processador.setCurrentProgram (0);
+    processador.gravar = true;
+    processador.definirParametro (quibador::P_ARRANJO, 1.0f); // the whole song: sections, fills, glitch repeats
+    processador.definirParametro (quibador::P_GLITCH, 0.6f);
+
+    std::atomic<bool> terminou { false };
+    std::atomic<bool> vigiando { false };
+    std::atomic<int> blocosComAbertura { 0 };
+    alocacoes = 0;
+    chamadasSistema = 0;
+    primeiraChamada = -1;
+
+    std::thread audioThread ([&] {
+        vigiando = vigiarChamadasSistema();
+#if QUIBADOR_RTSAN
+        __rtsan_realtime_enter(); // the sanitizer's state for this thread is made here, not in a block
+        __rtsan_realtime_exit();
+#endif
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        for (auto& b : blocos)
+        {
+            host.tocando = b.tocando;
+            host.comPosicao = b.comPosicao;
+            if (! std::isnan (b.salto))
+                host.ppq = b.salto;
+            if (b.tempo > 0.0)
+                host.bpm = b.tempo;
+            if (b.pedirAbertura)
+                processador.pedirAbertura = true;
+            midi.clear();
+            midi.addEvents (b.midi, 0, -1, 0);
+            juce::AudioBuffer<float> vista (audio.getArrayOfWritePointers(), 2, b.tamanho);
+            {
+                SecaoTempoReal secao;
+                host.processar (vista, midi);
+            }
+            if (processador.aberturaTocando)
+                ++blocosComAbertura;
+        }
+        terminou = true;
+    });
+
+    // The message thread, meanwhile.
+    juce::Random sorteio (11);
+    int acoes = 0;
+    while (! terminou.load())
     {
-        host.tocando = b.tocando;
-        host.comPosicao = b.comPosicao;
-        juce::AudioBuffer<float> vista (audio.getArrayOfWritePointers(), 2, b.tamanho);
-        alocacoes = 0;
-        contando = true;
-        host.processar (vista, b.midi);
-        contando = false;
-        total += alocacoes.load();
+        switch (sorteio.nextInt (5))
+        {
+            case 0: processador.setCurrentProgram (sorteio.nextInt (13)); break;
+            case 1: processador.puxarFaixa(); break;
+            case 2: processador.setStateInformation (salvo.getData(), int (salvo.getSize())); break;
+            case 3:
+            {
+                quibador::Step melodia[quibador::NUM_PASSOS] {};
+                melodia[sorteio.nextInt (quibador::NUM_PASSOS)] = quibador::Step { 1, int8_t (sorteio.nextInt (8)), 0, 0 };
+                processador.escreverPassos (melodia);
+                break;
+            }
+            default: processador.definirParametro (sorteio.nextInt (quibador::NUM_PARAMS), sorteio.nextFloat()); break;
+        }
         Evento e;
         while (processador.lerEvento (e)) {}
+        ++acoes;
+        std::this_thread::sleep_for (std::chrono::microseconds (300));
     }
-    EXPECT_EQ (total, 0);
+    audioThread.join();
+
+    EXPECT_EQ (alocacoes.load(), 0) << "heap allocations inside processBlock";
+#if QUIBADOR_DESPACHO
+    EXPECT_TRUE (vigiando.load()) << "the kernel's system call dispatch is not available";
+#endif
+    EXPECT_EQ (chamadasSistema.load(), 0) << "system calls inside processBlock, the first: number " << primeiraChamada.load();
     EXPECT_GT (processador.contGravado.load(), 0) << "notes were recorded while the host played";
+    EXPECT_GT (blocosComAbertura.load(), 0) << "the intro clip played while the host was stopped";
+    EXPECT_GT (acoes, 0) << "the message thread worked while the audio thread rendered";
 }
+
+INSTANTIATE_TEST_SUITE_P (Taxas, TempoReal, testing::Values (8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0),
+                          [] (const testing::TestParamInfo<double>& i) { return std::to_string (int (i.param)) + "Hz"; });
 
 TEST (AllocationCounter, CountsWhatItShould)
 {
     alocacoes = 0;
     contando = true;
-    auto* p = new int (3);
+    int* volatile p = new int (3); // volatile: the compiler may not leave the allocation out
     contando = false;
     delete p;
     EXPECT_EQ (alocacoes.load(), 1);
 }
+
+#if QUIBADOR_DESPACHO
+// The watch on system calls sees one made inside a section, and none outside.
+TEST (SystemCallWatch, SeesACallInsideTheSectionOnly)
+{
+    std::thread ([] {
+        ASSERT_TRUE (vigiarChamadasSistema());
+        chamadasSistema = 0;
+        primeiraChamada = -1;
+        EXPECT_GT (syscall (SYS_getpid), 0); // outside: not seen
+        EXPECT_EQ (chamadasSistema.load(), 0);
+        {
+            SecaoTempoReal secao;
+            EXPECT_GT (syscall (SYS_getppid), 0); // inside: seen, and still answered
+        }
+        EXPECT_EQ (chamadasSistema.load(), 1);
+        EXPECT_EQ (primeiraChamada.load(), long (SYS_getppid));
+        chamadasSistema = 0;
+        primeiraChamada = -1;
+    }).join();
+}
+#endif
+
+#if QUIBADOR_RTSAN
+// The sanitizer is really in this program: inside the section each of these ends it with its report.
+// The framework's own lock is among them: a host wrapper holding it around processBlock would be
+// reported too, which is why the section is entered inside the wrapper's place, around processBlock.
+TEST (RealtimeSanitizer, StopsWhatTheAudioThreadMustNotDo)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    struct Caso
+    {
+        const char* nome;
+        std::function<void()> acao;
+        const char* funcao;
+    };
+    static std::mutex trava;
+    static juce::CriticalSection secaoCritica;
+    const Caso casos[] = {
+        { "allocation", [] { __rtsan_realtime_enter(); void* volatile p = std::malloc (64); std::free (p); }, "malloc" },
+        { "lock", [] { __rtsan_realtime_enter(); const std::lock_guard<std::mutex> g (trava); }, "pthread_mutex_lock" },
+        { "framework lock", [] { __rtsan_realtime_enter(); const juce::ScopedLock l (secaoCritica); }, "pthread_mutex_lock" },
+        { "sleep", [] { __rtsan_realtime_enter(); std::this_thread::sleep_for (std::chrono::milliseconds (1)); }, "nanosleep" },
+        { "file", [] { __rtsan_realtime_enter(); if (auto* f = std::fopen ("/dev/null", "r")) std::fclose (f); }, "fopen" },
+    };
+    for (const auto& c : casos)
+        EXPECT_DEATH (c.acao(), std::string ("unsafe function `") + c.funcao + "` in real-time context") << c.nome;
+}
+#endif
