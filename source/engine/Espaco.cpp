@@ -5,6 +5,8 @@
 
 namespace quibador
 {
+inline namespace QUIBADOR_MOTOR
+{
 void Espaco::prepare (float taxa)
 {
     sampleRate = taxa;
@@ -63,4 +65,5 @@ void Espaco::tick (float x, float tempoDecaimento, float& esquerda, float& direi
     esquerda = 0.35f * (saida[0] - saida[2] + saida[4] - saida[6]);
     direita = 0.35f * (saida[1] - saida[3] + saida[5] - saida[7]);
 }
+} // namespace QUIBADOR_MOTOR
 } // namespace quibador

@@ -181,19 +181,7 @@ void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (playing != tocava)
     {
         if (! playing)
-        {
-            motor.proximoPasso = -1;
-            motor.glitchAtivo = false;
-            motor.rodando = false;
-            motor.padComAcorde = false;
-            for (auto* voz : { &motor.vozBaixo, &motor.vozArpejo, &motor.vozMelodia })
-            {
-                voz->gate = false;
-                voz->fim = -1.0;
-            }
-            motor.secao = motor.passoMelodia = motor.compasso = motor.passoAtual = -1;
-            motor.tocaBateria = motor.tocaBaixo = motor.tocaArpejo = motor.tocaMelodia = motor.tocaPad = true;
-        }
+            motor.parar();
         enviar ({ playing ? EVENTO_PLAY : EVENTO_STOP, tempoInteiro (tempo), 0, 0 });
         tocava = playing;
     }
