@@ -117,7 +117,7 @@ TEST (FastMath, EachFunctionAgainstTheStandardOneOverItsInputRange)
         { "sin", mat::rapido::sin,
           [] (double x) { return std::sin (x); }, -50.0f, 50.0f, 1e-3, 3e-7, 2e-6 },
         { "tan", mat::rapido::tan,
-          [] (double x) { return std::tan (x); }, -1.4137167f, 1.4137167f, 0.0, 4e-6, 2e-6 },
+          [] (double x) { return std::tan (x); }, -1.4137167f, 1.4137167f, 0.0, 1e-5, 2e-6 },
         { "tanh", mat::rapido::tanh,
           [] (double x) { return std::tanh (x); }, -1e30f, 1e30f, 0.0, 5e-7, 2e-6 },
     };

@@ -67,22 +67,28 @@ inline V4 potenciaDois (V4 n)
 inline V4 minimo (V4 a, V4 b) { return escolher (a < b, a, b); }
 inline V4 maximo (V4 a, V4 b) { return escolher (a > b, a, b); }
 
+// The polynomials are evaluated in Estrin's order (pairs, then pairs of pairs) rather than Horner's:
+// the same accuracy with half the chain of dependent operations.
+
+// e^f for |f| <= ln(2) / 2, Taylor to the 7th power: error below 1e-8 there.
+inline V4 expCurta (V4 f)
+{
+    const V4 f2 = f * f;
+    const V4 f4 = f2 * f2;
+    const V4 p01 = todos (1.0f) + f;
+    const V4 p23 = todos (0.5f) + f * todos (1.0f / 6.0f);
+    const V4 p45 = todos (1.0f / 24.0f) + f * todos (1.0f / 120.0f);
+    const V4 p67 = todos (1.0f / 720.0f) + f * todos (1.0f / 5040.0f);
+    return (p01 + f2 * p23) + f4 * (p45 + f2 * p67);
+}
+
 inline V4 exp2 (V4 x)
 {
     const I4 zero = x < todos (-126.0f);
     x = minimo (maximo (x, todos (-126.0f)), todos (126.0f));
     const V4 n = arredondar (x);
     const V4 f = (x - n) * todos (0.693147180559945f); // |f| <= ln(2) / 2
-    // e^f, Taylor to the 7th power: error below 1e-8 on this interval
-    V4 p = todos (1.0f / 5040.0f);
-    p = p * f + todos (1.0f / 720.0f);
-    p = p * f + todos (1.0f / 120.0f);
-    p = p * f + todos (1.0f / 24.0f);
-    p = p * f + todos (1.0f / 6.0f);
-    p = p * f + todos (0.5f);
-    p = p * f + todos (1.0f);
-    p = p * f + todos (1.0f);
-    return escolher (zero, todos (0.0f), p * potenciaDois (n));
+    return escolher (zero, todos (0.0f), expCurta (f) * potenciaDois (n));
 }
 
 inline V4 exp (V4 x)
@@ -92,40 +98,33 @@ inline V4 exp (V4 x)
     const V4 n = arredondar (x * todos (1.44269504088896f));
     // x - n ln 2 in two parts, so that the reduction itself loses nothing
     const V4 f = (x - n * todos (0.693145751953125f)) - n * todos (1.42860682030941723212e-6f);
-    V4 p = todos (1.0f / 5040.0f);
-    p = p * f + todos (1.0f / 720.0f);
-    p = p * f + todos (1.0f / 120.0f);
-    p = p * f + todos (1.0f / 24.0f);
-    p = p * f + todos (1.0f / 6.0f);
-    p = p * f + todos (0.5f);
-    p = p * f + todos (1.0f);
-    p = p * f + todos (1.0f);
-    return escolher (zero, todos (0.0f), p * potenciaDois (n));
+    return escolher (zero, todos (0.0f), expCurta (f) * potenciaDois (n));
 }
 
 // sin and cos of |r| <= pi / 2 by their Taylor series (errors below 1e-9 there).
 inline V4 senoCurto (V4 r)
 {
     const V4 r2 = r * r;
-    V4 p = todos (-1.0f / 6227020800.0f);
-    p = p * r2 + todos (1.0f / 39916800.0f);
-    p = p * r2 + todos (-1.0f / 362880.0f);
-    p = p * r2 + todos (1.0f / 5040.0f);
-    p = p * r2 + todos (-1.0f / 120.0f);
-    p = p * r2 + todos (1.0f / 6.0f);
+    const V4 r4 = r2 * r2;
+    // 1/3! - r^2/5! + r^4/7! - r^6/9! + r^8/11! - r^10/13!
+    const V4 a = todos (1.0f / 6.0f) - r2 * todos (1.0f / 120.0f);
+    const V4 b = todos (1.0f / 5040.0f) - r2 * todos (1.0f / 362880.0f);
+    const V4 c = todos (1.0f / 39916800.0f) - r2 * todos (1.0f / 6227020800.0f);
+    const V4 p = a + r4 * (b + r4 * c);
     return r - r * r2 * p;
 }
 
 inline V4 cossenoCurto (V4 r)
 {
     const V4 r2 = r * r;
-    V4 p = todos (1.0f / 87178291200.0f);
-    p = p * r2 + todos (-1.0f / 479001600.0f);
-    p = p * r2 + todos (1.0f / 3628800.0f);
-    p = p * r2 + todos (-1.0f / 40320.0f);
-    p = p * r2 + todos (1.0f / 720.0f);
-    p = p * r2 + todos (-1.0f / 24.0f);
-    p = p * r2 + todos (0.5f);
+    const V4 r4 = r2 * r2;
+    // 1/2! - r^2/4! + r^4/6! - r^6/8! + r^8/10! - r^10/12! + r^12/14!
+    const V4 a = todos (0.5f) - r2 * todos (1.0f / 24.0f);
+    const V4 b = todos (1.0f / 720.0f) - r2 * todos (1.0f / 40320.0f);
+    const V4 c = todos (1.0f / 3628800.0f) - r2 * todos (1.0f / 479001600.0f);
+    const V4 d = todos (1.0f / 87178291200.0f);
+    const V4 r8 = r4 * r4;
+    const V4 p = (a + r4 * b) + r8 * (c + r4 * d);
     return todos (1.0f) - r2 * p;
 }
 
@@ -154,18 +153,16 @@ inline V4 tanh (V4 x)
     const I4 minusculo = (x < todos (0.0004f)) & (x > todos (-0.0004f));
     const V4 y = minimo (maximo (x, todos (-7.90531110763549805f)), todos (7.90531110763549805f));
     const V4 y2 = y * y;
-    V4 p = todos (-2.76076847742355e-16f);
-    p = p * y2 + todos (2.00018790482477e-13f);
-    p = p * y2 + todos (-8.60467152213735e-11f);
-    p = p * y2 + todos (5.12229709037114e-08f);
-    p = p * y2 + todos (1.48572235717979e-05f);
-    p = p * y2 + todos (6.37261928875436e-04f);
-    p = p * y2 + todos (4.89352455891786e-03f);
-    p = p * y;
-    V4 q = todos (1.19825839466702e-06f);
-    q = q * y2 + todos (1.18534705686654e-04f);
-    q = q * y2 + todos (2.26843463243900e-03f);
-    q = q * y2 + todos (4.89352518554385e-03f);
+    const V4 y4 = y2 * y2;
+    const V4 y8 = y4 * y4;
+    const V4 n01 = todos (4.89352455891786e-03f) + y2 * todos (6.37261928875436e-04f);
+    const V4 n23 = todos (1.48572235717979e-05f) + y2 * todos (5.12229709037114e-08f);
+    const V4 n45 = todos (-8.60467152213735e-11f) + y2 * todos (2.00018790482477e-13f);
+    const V4 n6 = todos (-2.76076847742355e-16f);
+    const V4 p = y * ((n01 + y4 * n23) + y8 * (n45 + y4 * n6));
+    const V4 d01 = todos (4.89352518554385e-03f) + y2 * todos (2.26843463243900e-03f);
+    const V4 d23 = todos (1.18534705686654e-04f) + y2 * todos (1.19825839466702e-06f);
+    const V4 q = d01 + y4 * d23;
     return escolher (minusculo, x, p / q);
 }
 } // namespace rapido

@@ -31,12 +31,70 @@ inline void seguir (float& env, bool gate, float ataque, float soltura)
 // the exact ones. It is computed only when a pitch moves.
 inline float frequencia (float nota) { return 440.0f * std::exp2 ((nota - 69.0f) / 12.0f); }
 
-inline void coeficientesSvf (CoefSvf& c, float g, float k)
+typedef float V4 __attribute__ ((vector_size (16)));
+typedef float V8 __attribute__ ((vector_size (32)));
+
+inline V4 todos4 (float x) { return V4 { x, x, x, x }; }
+
+// Four band-limited saws at once (the same arithmetic as serra, lane by lane); the phases advance.
+inline V4 serras (V4& fase, V4 frequencia, float sampleRate)
 {
-    c.a1 = 1.0f / (1.0f + g * (g + k));
-    c.a2 = g * c.a1;
-    c.a3 = g * c.a2;
-    c.k = k;
+    const V4 bruto = frequencia / sampleRate;
+    const V4 dt = todos4 (0.45f) < bruto ? todos4 (0.45f) : bruto;
+    const V4 p = fase;
+    const V4 t1 = p / dt;
+    const V4 t2 = (p - 1.0f) / dt;
+    const V4 antes = 2.0f * t1 - t1 * t1 - 1.0f;
+    const V4 depois = t2 * t2 + 2.0f * t2 + 1.0f;
+    const V4 blep = p < dt ? antes : (p > 1.0f - dt ? depois : todos4 (0.0f));
+    const V4 y = 2.0f * p - 1.0f - blep;
+    const V4 adiante = p + dt;
+    fase = adiante >= 1.0f ? adiante - 1.0f : adiante;
+    return y;
+}
+
+// The pad's twelve saws (three per voice, the voices side by side in four lanes) and its eight filter
+// ticks (left and right of each voice in eight lanes), with the same arithmetic as the scalar helpers.
+// Built for AVX2 too, chosen at run time where the processor has it; the results are the same bits.
+__attribute__ ((target_clones ("avx2", "default")))
+void pad4x3 (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, float w, float sampleRate,
+             const CoefSvf& c, float& somaE, float& somaD)
+{
+    V4 fases[3];
+    for (int o = 0; o < 3; ++o)
+        fases[o] = V4 { vozes[0].fase[o], vozes[1].fase[o], vozes[2].fase[o], vozes[3].fase[o] };
+    const V4 f { frequencia[0], frequencia[1], frequencia[2], frequencia[3] };
+    const V4 s1 = serras (fases[0], f / razao, sampleRate);
+    const V4 s2 = serras (fases[1], f, sampleRate);
+    const V4 s3 = serras (fases[2], f * razao, sampleRate);
+    const V4 entradaE = s1 * (1.0f + w) + s2 + s3 * (1.0f - w);
+    const V4 entradaD = s1 * (1.0f - w) + s2 + s3 * (1.0f + w);
+
+    const V8 x { entradaE[0], entradaE[1], entradaE[2], entradaE[3], entradaD[0], entradaD[1], entradaD[2], entradaD[3] };
+    V8 ic1, ic2;
+    for (int i = 0; i < 4; ++i)
+    {
+        ic1[i] = vozes[i].filtroE.ic1;
+        ic2[i] = vozes[i].filtroE.ic2;
+        ic1[i + 4] = vozes[i].filtroD.ic1;
+        ic2[i + 4] = vozes[i].filtroD.ic2;
+    }
+    const V8 d = x - ic2;
+    const V8 banda = c.a1 * ic1 + c.a2 * d;
+    const V8 grave = ic2 + c.a2 * ic1 + c.a3 * d;
+    ic1 = 2.0f * banda - ic1;
+    ic2 = 2.0f * grave - ic2;
+    const V8 agudo = x - c.k * banda - grave;
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& v = vozes[i];
+        for (int o = 0; o < 3; ++o)
+            v.fase[o] = fases[o][i];
+        v.filtroE = { ic1[i], ic2[i], banda[i], agudo[i] };
+        v.filtroD = { ic1[i + 4], ic2[i + 4], banda[i + 4], agudo[i + 4] };
+    }
+    somaE = ((grave[0] + grave[1]) + grave[2]) + grave[3];
+    somaD = ((grave[4] + grave[5]) + grave[6]) + grave[7];
 }
 } // namespace
 
@@ -63,8 +121,8 @@ void Quibador::tocarBateria (float& bumbo, float& caixa, float& chimbal)
 
     // The decays of all three drums, four at a time: kick pitch, body and click, hi-hat; snare gate,
     // body and noise.
-    mat::Quatro e1 { -bumboT / 0.028f, -bumboT / decaiBumbo, -bumboT / 0.0015f, -chimbalT / chimbalDecai };
-    mat::Quatro e2 { -(caixaT - portaCaixa) / 0.012f, -caixaT / 0.05f, -caixaT / 0.04f, 0.0f };
+    mat::Quatro e1 = -mat::Quatro { bumboT, bumboT, bumboT, chimbalT } / mat::Quatro { 0.028f, decaiBumbo, 0.0015f, chimbalDecai };
+    mat::Quatro e2 = -mat::Quatro { caixaT - portaCaixa, caixaT, caixaT, 0.0f } / mat::Quatro { 0.012f, 0.05f, 0.04f, 1.0f };
     if (soaBumbo || soaChimbal)
         e1 = mat::exp (e1);
     if (soaCaixa)
@@ -179,8 +237,12 @@ void Quibador::controlarVozes (Controles& c)
     const mat::Quatro cortes = q * mat::Quatro { 30.0f, 80.0f, 160.0f, 60.0f };
     const auto angulo = [this] (float corte) { return PI * limitarCorte (corte, sampleRate) / sampleRate; };
     const mat::Quatro g = mat::tan (mat::Quatro { angulo (cortes[0]), angulo (cortes[1]), angulo (cortes[2]), angulo (cortes[3]) });
+    const mat::Quatro k { kVoz, kVoz, kVoz, kPad };
+    const mat::Quatro a1 = 1.0f / (1.0f + g * (g + k));
+    const mat::Quatro a2 = g * a1;
+    const mat::Quatro a3 = g * a2;
     for (int i = 0; i < 4; ++i)
-        coeficientesSvf (c.filtro[i], g[i], i < 3 ? kVoz : kPad);
+        c.filtro[i] = { a1[i], a2[i], a3[i], k[i] };
 }
 
 // Bass: saw plus a square an octave below; each note starts accented.
@@ -228,19 +290,8 @@ void Quibador::tocarPad (const Controles& c, float& padE, float& padD)
         }
     }
 
-    const CoefSvf& coef = c.filtro[3];
-    const float w = espalhamento;
-    float somaE = 0.0f, somaD = 0.0f;
-    for (int i = 0; i < 4; ++i)
-    {
-        auto& v = vozesPad[i];
-        const float f = frequenciaPad[i];
-        const float s1 = serra (v.fase[0], f / razaoDetune60, sampleRate);
-        const float s2 = serra (v.fase[1], f, sampleRate);
-        const float s3 = serra (v.fase[2], f * razaoDetune60, sampleRate);
-        somaE += tick (v.filtroE, coef, s1 * (1.0f + w) + s2 + s3 * (1.0f - w));
-        somaD += tick (v.filtroD, coef, s1 * (1.0f - w) + s2 + s3 * (1.0f + w));
-    }
+    float somaE, somaD;
+    pad4x3 (vozesPad, frequenciaPad, razaoDetune60, espalhamento, sampleRate, c.filtro[3], somaE, somaD);
     const float nivel = envPad * envAcorde;
     envAcorde += (sustentoPad - envAcorde) * cAcorde;
     padE = somaE * nivel;
