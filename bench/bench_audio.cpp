@@ -3,6 +3,7 @@
 // happened in it; the cost of each stage of one sample.
 #include "Medir.h"
 
+#include "engine/Matematica.h"
 #include "engine/Quibador.h"
 #include "processor/Parametros.h"
 #include "processor/Programas.h"
@@ -11,8 +12,15 @@
 
 #include <juce_events/juce_events.h>
 
+#if defined(QUIBADOR_BENCH_SLEEF)
+    #include <immintrin.h>
+    #include <sleef.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -148,6 +156,78 @@ void blocosLentos()
         std::printf ("  slowest with %-16s %7.2f us  %5.2fx median\n", descrever (e).c_str(), maior * 1e6, maior / mediana);
     }
 }
+// Cost of one value of each per-sample function: the C library, SLEEF's four-lane functions (when the
+// benchmark was built with it) and the engine's fast ones, over 4096 values of the engine's ranges.
+void custoFuncoes()
+{
+    namespace r = quibador::rapida::mat::rapido;
+    using quibador::rapida::mat::Quatro;
+    constexpr int N = 4096, VOLTAS = 400;
+    alignas (16) static float x[N], y[N];
+    struct Funcao
+    {
+        const char* nome;
+        float de, ate;
+        float (*padrao) (float);
+        Quatro (*nossa) (Quatro);
+       #if defined(QUIBADOR_BENCH_SLEEF)
+        __m128 (*sleef) (__m128);
+       #endif
+    };
+   #if defined(QUIBADOR_BENCH_SLEEF)
+    #define QUIBADOR_SLEEF_F(f) , [] (__m128 v) { return f (v); }
+   #else
+    #define QUIBADOR_SLEEF_F(f)
+   #endif
+    const Funcao funcoes[] = {
+        { "tanh", -3.0f, 3.0f, [] (float v) { return std::tanh (v); }, r::tanh QUIBADOR_SLEEF_F (Sleef_tanhf4_u35) },
+        { "exp", -20.0f, 2.0f, [] (float v) { return std::exp (v); }, r::exp QUIBADOR_SLEEF_F (Sleef_expf4_u10) },
+        { "exp2", -5.0f, 12.0f, [] (float v) { return std::exp2 (v); }, r::exp2 QUIBADOR_SLEEF_F (Sleef_exp2f4_u10) },
+        { "sin", 0.0f, 6.28f, [] (float v) { return std::sin (v); }, r::sin QUIBADOR_SLEEF_F (Sleef_sinf4_u35) },
+        { "tan", 0.0f, 1.41f, [] (float v) { return std::tan (v); }, r::tan QUIBADOR_SLEEF_F (Sleef_tanf4_u35) },
+    };
+    #undef QUIBADOR_SLEEF_F
+    const auto medir = [] (auto&& corpo) {
+        double melhor = 1e30;
+        for (int v = 0; v < 5; ++v)
+        {
+            const double inicio = cpu();
+            for (int k = 0; k < VOLTAS; ++k)
+                corpo();
+            melhor = std::min (melhor, cpu() - inicio);
+        }
+        return melhor / (double (N) * VOLTAS) * 1e9;
+    };
+   #if defined(QUIBADOR_BENCH_SLEEF)
+    std::printf ("\nmath, ns per value (4096 values at a time)   C library   SLEEF 4-lane   engine fast 4-lane\n");
+   #else
+    std::printf ("\nmath, ns per value (4096 values at a time)   C library   engine fast 4-lane\n");
+   #endif
+    for (const auto& f : funcoes)
+    {
+        for (int i = 0; i < N; ++i)
+            x[i] = f.de + (f.ate - f.de) * float (i) / N;
+        const double padrao = medir ([&] { for (int i = 0; i < N; ++i) y[i] = f.padrao (x[i]); });
+        const double nossa = medir ([&] {
+            for (int i = 0; i < N; i += 4)
+            {
+                Quatro q;
+                std::memcpy (&q, x + i, sizeof q);
+                q = f.nossa (q);
+                std::memcpy (y + i, &q, sizeof q);
+            }
+        });
+       #if defined(QUIBADOR_BENCH_SLEEF)
+        const double sleef = medir ([&] {
+            for (int i = 0; i < N; i += 4)
+                _mm_store_ps (y + i, f.sleef (_mm_load_ps (x + i)));
+        });
+        std::printf ("  %-42s %9.2f %14.2f %20.2f\n", f.nome, padrao, sleef, nossa);
+       #else
+        std::printf ("  %-42s %9.2f %20.2f\n", f.nome, padrao, nossa);
+       #endif
+    }
+}
 } // namespace
 
 int main()
@@ -182,6 +262,7 @@ int main()
     linha ("default program, loop (all groups)", e, r);
     std::tie (e, r) = par (0, true, 48000.0, 512);
     linha ("default program, 32-bar song", e, r);
+    const double cancaoExata = e, cancaoRapida = r;
     char nome[64];
     std::snprintf (nome, sizeof nome, "heaviest program (%d), loop", pesado);
     std::tie (e, r) = par (pesado, false, 48000.0, 512);
@@ -202,10 +283,13 @@ int main()
     std::printf ("  512-sample blocks                                        %8.1fx\n", processador (0, 512, 48000.0));
 
     blocosLentos();
+    custoFuncoes();
 
     const auto etapasE = exata::custoEtapas (0, true, 48000.0, COMPASSOS);
     const auto etapasR = rapida::custoEtapas (0, true, 48000.0, COMPASSOS);
-    std::printf ("\ncost per stage, default 32-bar song, 48 kHz (ns per sample, time stamp counter)\n");
+    std::printf ("\ncost per stage, default 32-bar song, 48 kHz (ns per sample, time stamp counter read between\n"
+                 "stages; the reads themselves add to each figure: the whole render costs %.0f ns (exact) and\n"
+                 "%.0f ns (fast) per sample without them)\n", 1e9 / (48000.0 * cancaoExata), 1e9 / (48000.0 * cancaoRapida));
     std::printf ("  %-24s %8s %8s\n", "stage", "exact", "fast");
     for (int i = 0; i < etapasR.numEtapas; ++i)
         std::printf ("  %-24s %8.1f %8.1f\n", etapasR.nomes[i], etapasE.nsPorAmostra[i], etapasR.nsPorAmostra[i]);
