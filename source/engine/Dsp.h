@@ -111,8 +111,10 @@ inline float limitarCorte (float f, float sampleRate) { return std::min (std::ma
 inline float lerAtraso (const std::vector<float>& b, uint64_t escrita, float atraso)
 {
     const uint64_t n = b.size();
-    uint64_t i = uint64_t (atraso);
-    const float frac = atraso - float (i);
+    // Delays are below 2^31 samples: the signed conversion is the cheap one.
+    const int32_t inteiro = int32_t (atraso);
+    const float frac = atraso - float (inteiro);
+    uint64_t i = uint64_t (inteiro);
     if (i >= n)
         i %= n;
     const uint64_t p0 = escrita >= i ? escrita - i : escrita + n - i;

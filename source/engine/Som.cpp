@@ -235,8 +235,11 @@ void Quibador::controlarVozes (Controles& c)
 
     // Filter coefficients: g = tan(pi * F / rate) of the four cut-offs at once
     const mat::Quatro cortes = q * mat::Quatro { 30.0f, 80.0f, 160.0f, 60.0f };
-    const auto angulo = [this] (float corte) { return PI * limitarCorte (corte, sampleRate) / sampleRate; };
-    const mat::Quatro g = mat::tan (mat::Quatro { angulo (cortes[0]), angulo (cortes[1]), angulo (cortes[2]), angulo (cortes[3]) });
+    // limitarCorte and pi F / rate, lane by lane
+    const mat::Quatro teto = mat::Quatro {} + 0.45f * sampleRate;
+    const mat::Quatro acima = cortes < 16.0f ? mat::Quatro {} + 16.0f : cortes;
+    const mat::Quatro limitado = teto < acima ? teto : acima;
+    const mat::Quatro g = mat::tan (PI * limitado / sampleRate);
     const mat::Quatro k { kVoz, kVoz, kVoz, kPad };
     const mat::Quatro a1 = 1.0f / (1.0f + g * (g + k));
     const mat::Quatro a2 = g * a1;
