@@ -168,8 +168,11 @@ TEST (FastMath, EverySongSoundsLikeTheExactOneAndDecidesTheSame)
                 maior = std::max (maior, double (std::abs (a)));
             }
         const double rms = std::sqrt (soma / double (2 * exata.esquerda.size()));
-        std::printf ("  %7d  %7.1f dB  %7.1f dB  %9.1f dB\n", programa, 20.0 * std::log10 (pico + 1e-30),
-                     20.0 * std::log10 (rms + 1e-30), 20.0 * std::log10 (nivelCrush + 1e-30));
+        char nivel[32] = "       none";
+        if (nivelCrush > 0.0)
+            std::snprintf (nivel, sizeof nivel, "%8.1f dB", 20.0 * std::log10 (nivelCrush));
+        std::printf ("  %7d  %7.1f dB  %7.1f dB  %s\n", programa, 20.0 * std::log10 (pico + 1e-30),
+                     20.0 * std::log10 (rms + 1e-30), nivel);
         EXPECT_GT (maior, 0.1) << "program " << programa << " plays";
         EXPECT_LE (pico, std::max (0.001, 1.25 * nivelCrush)) << "program " << programa << ": -60 dBFS peak";
         EXPECT_LE (rms, 0.0001) << "program " << programa << ": -80 dBFS RMS";
