@@ -13,9 +13,9 @@ namespace
 typedef float V8 __attribute__ ((vector_size (32)));
 
 // The eight lines at once: damping, the Householder mix (each line minus a quarter of the sum) and
-// the input, alternating in sign. Built for AVX2 too, chosen at run time; the same bits either way.
-__attribute__ ((target_clones ("avx2", "default")))
-void rede (const float (&saida)[8], float (&amortecido)[8], const float (&ganho)[8], float x, float (&escrita)[8])
+// the input, alternating in sign.
+__attribute__ ((always_inline)) inline void
+    redeVetorial (const float (&saida)[8], float (&amortecido)[8], const float (&ganho)[8], float x, float (&escrita)[8])
 {
     V8 a, s, g;
     std::memcpy (&a, amortecido, sizeof a);
@@ -28,6 +28,33 @@ void rede (const float (&saida)[8], float (&amortecido)[8], const float (&ganho)
     std::memcpy (amortecido, &a, sizeof a);
     std::memcpy (escrita, &w, sizeof w);
 }
+
+// Built for the SSE2 baseline and for AVX2; the processor's own is chosen once, when the library loads
+// (the results are the same bits).
+typedef void (*FuncaoRede) (const float (&)[8], float (&)[8], const float (&)[8], float, float (&)[8]);
+
+void redeSse2 (const float (&saida)[8], float (&amortecido)[8], const float (&ganho)[8], float x, float (&escrita)[8])
+{
+    redeVetorial (saida, amortecido, ganho, x, escrita);
+}
+
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) void redeAvx2 (const float (&saida)[8], float (&amortecido)[8], const float (&ganho)[8],
+                                                 float x, float (&escrita)[8])
+{
+    redeVetorial (saida, amortecido, ganho, x, escrita);
+}
+
+FuncaoRede escolherRede()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") ? redeAvx2 : redeSse2;
+}
+#else
+FuncaoRede escolherRede() { return redeSse2; }
+#endif
+
+const FuncaoRede rede = escolherRede();
 } // namespace
 
 void Espaco::prepare (float taxa)

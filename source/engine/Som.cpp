@@ -37,7 +37,7 @@ typedef float V8 __attribute__ ((vector_size (32)));
 inline V4 todos4 (float x) { return V4 { x, x, x, x }; }
 
 // Four band-limited saws at once (the same arithmetic as serra, lane by lane); the phases advance.
-inline V4 serras (V4& fase, V4 frequencia, float sampleRate)
+__attribute__ ((always_inline)) inline V4 serras (V4& fase, V4 frequencia, float sampleRate)
 {
     const V4 bruto = frequencia / sampleRate;
     const V4 dt = todos4 (0.45f) < bruto ? todos4 (0.45f) : bruto;
@@ -55,10 +55,9 @@ inline V4 serras (V4& fase, V4 frequencia, float sampleRate)
 
 // The pad's twelve saws (three per voice, the voices side by side in four lanes) and its eight filter
 // ticks (left and right of each voice in eight lanes), with the same arithmetic as the scalar helpers.
-// Built for AVX2 too, chosen at run time where the processor has it; the results are the same bits.
-__attribute__ ((target_clones ("avx2", "default")))
-void pad4x3 (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, float w, float sampleRate,
-             const CoefSvf& c, float& somaE, float& somaD)
+__attribute__ ((always_inline)) inline void
+    padVetorial (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, float w, float sampleRate,
+                 const CoefSvf& c, float& somaE, float& somaD)
 {
     V4 fases[3];
     for (int o = 0; o < 3; ++o)
@@ -96,6 +95,34 @@ void pad4x3 (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, floa
     somaE = ((grave[0] + grave[1]) + grave[2]) + grave[3];
     somaD = ((grave[4] + grave[5]) + grave[6]) + grave[7];
 }
+
+// Built for the SSE2 baseline and for AVX2; the processor's own is chosen once, when the library loads
+// (the results are the same bits).
+typedef void (*FuncaoPad) (VozPad (&)[4], const float (&)[4], float, float, float, const CoefSvf&, float&, float&);
+
+void padSse2 (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, float w, float sampleRate,
+              const CoefSvf& c, float& somaE, float& somaD)
+{
+    padVetorial (vozes, frequencia, razao, w, sampleRate, c, somaE, somaD);
+}
+
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) void padAvx2 (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, float w,
+                                                float sampleRate, const CoefSvf& c, float& somaE, float& somaD)
+{
+    padVetorial (vozes, frequencia, razao, w, sampleRate, c, somaE, somaD);
+}
+
+FuncaoPad escolherPad()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") ? padAvx2 : padSse2;
+}
+#else
+FuncaoPad escolherPad() { return padSse2; }
+#endif
+
+const FuncaoPad pad4x3 = escolherPad();
 } // namespace
 
 void Quibador::ganhos (float (&g)[5])
