@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Matematica.h"
 #include "Quibador.h"
 
 #include <algorithm>
@@ -8,7 +9,11 @@
 #include <vector>
 
 // Small signal-processing pieces shared by the drums, the tonal voices and the master chain.
-namespace quibador::dsp
+namespace quibador
+{
+inline namespace QUIBADOR_MOTOR
+{
+namespace dsp
 {
 constexpr float PI = 3.14159265358979f;
 constexpr float DOIS_PI = 6.28318530717959f;
@@ -101,15 +106,15 @@ inline float pulso (float& fase, float frequencia, float sampleRate, float largu
 // Voice filter cut-offs stay between 16 Hz and 0.45 of the sample rate.
 inline float limitarCorte (float f, float sampleRate) { return std::min (std::max (f, 16.0f), 0.45f * sampleRate); }
 
-inline float frequencia (float nota) { return 440.0f * std::exp2 ((nota - 69.0f) / 12.0f); }
-
 // Ring buffer read at a fractional delay behind the write position (which is below the length).
 // The same indices as (escrita + n - i mod n) mod n and the one before it, without dividing.
 inline float lerAtraso (const std::vector<float>& b, uint64_t escrita, float atraso)
 {
     const uint64_t n = b.size();
-    uint64_t i = uint64_t (atraso);
-    const float frac = atraso - float (i);
+    // Delays are below 2^31 samples: the signed conversion is the cheap one.
+    const int32_t inteiro = int32_t (atraso);
+    const float frac = atraso - float (inteiro);
+    uint64_t i = uint64_t (inteiro);
     if (i >= n)
         i %= n;
     const uint64_t p0 = escrita >= i ? escrita - i : escrita + n - i;
@@ -122,4 +127,6 @@ inline void avancarAnel (uint64_t& pos, size_t n)
     if (++pos >= n)
         pos = 0;
 }
-} // namespace quibador::dsp
+} // namespace dsp
+} // namespace QUIBADOR_MOTOR
+} // namespace quibador

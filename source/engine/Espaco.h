@@ -1,9 +1,13 @@
 #pragma once
 
+#include "Variante.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace quibador
+{
+inline namespace QUIBADOR_MOTOR
 {
 // The room: four allpass diffusers in series feeding an eight-line feedback delay network mixed through
 // a Householder matrix, with one-pole damping in every loop. Mono in, stereo out.
@@ -31,4 +35,5 @@ public:
     // One sample: input x, decay time in seconds (60 dB), stereo out.
     void tick (float x, float tempoDecaimento, float& esquerda, float& direita);
 };
+} // namespace QUIBADOR_MOTOR
 } // namespace quibador

@@ -5,6 +5,8 @@
 
 namespace quibador
 {
+inline namespace QUIBADOR_MOTOR
+{
 const Bateria BATERIAS[NUM_BATERIAS] = {
     { "Synthwave", "x...x...x...x...", "....x.......x...", "x.o.x.o.x.o.x.o." },
     { "Darkwave", "X.....x.x.......", "....x.......x...", "xxxxxxxxxxxxxxxx" },
@@ -68,4 +70,5 @@ float hashPasso (long long n, unsigned m, unsigned s)
     const uint32_t r = (x >> 8) ^ (x >> 24);
     return float (r) / 16777216.0f;
 }
+} // namespace QUIBADOR_MOTOR
 } // namespace quibador

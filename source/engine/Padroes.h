@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Variante.h"
+
 namespace quibador
+{
+inline namespace QUIBADOR_MOTOR
 {
 // Drum patterns: kick, snare and hi-hat lines, one character per sixteenth of the bar.
 struct Bateria
@@ -47,4 +51,5 @@ int indiceArpejo (int modo, int pos, float acaso);
 
 // The step hash: a number in [0, 1) from a sixteenth index, a multiplier and an offset.
 float hashPasso (long long n, unsigned m, unsigned s);
+} // namespace QUIBADOR_MOTOR
 } // namespace quibador

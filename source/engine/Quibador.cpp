@@ -8,6 +8,8 @@
 
 namespace quibador
 {
+inline namespace QUIBADOR_MOTOR
+{
 namespace
 {
 constexpr float PI = 3.14159265358979f;
@@ -80,6 +82,7 @@ void Quibador::prepare (double taxa)
 
     coefCaixa = dsp::coefSvf (std::min (0.45f * sampleRate, 1900.0f), 1.51f, sampleRate);
     coefChimbal = dsp::coefSvf (std::min (0.45f * sampleRate, 7500.0f), 1.608f, sampleRate);
+    cDc = 1.0f - std::exp (-2.0f * PI * 2.0f / sampleRate);
 
     derivar();
 }
@@ -99,6 +102,8 @@ void Quibador::derivar()
     decaiBumbo = 0.1f + 0.5f * p * p;
     portaCaixa = 0.05f + 0.3f * p * p;
     ressonancia = 0.98f * (1.0f - std::pow (1.0f - resso, 2.5f));
+    kVoz = 2.0f - 1.96f * std::clamp (ressonancia, 0.0f, 1.0f);
+    kPad = 2.0f - 1.96f * std::clamp (0.8f * ressonancia, 0.0f, 1.0f);
     duracaoBaixo = 0.1f + 0.9f * p * p;
     duracaoArpejo = 0.08f + 0.92f * p * p;
     duracaoMelodia = 0.25f + 0.7f * p * p;
@@ -129,4 +134,5 @@ void Quibador::derivar()
     ganhoVolume = decibeis (30.0f * (volume - 0.7f));
 }
 
+} // namespace QUIBADOR_MOTOR
 } // namespace quibador

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Espaco.h"
+#include "../theory/Escalas.h"
 #include "../theory/Melodia.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace quibador
+{
+inline namespace QUIBADOR_MOTOR
 {
 // State-variable filter state: two integrators and the last band-pass and high-pass outputs.
 struct Svf
@@ -166,9 +169,19 @@ public:
     CoefSvf coefCaixa;
     CoefSvf coefChimbal;
 
-    // The pad voices' frequencies, recomputed only when their pitch moves.
+    // Filter dampings of the voices and of the pad (derivar: they follow `resso` only).
+    float kVoz = 2.0f, kPad = 2.0f;
+
+    // The voices' frequencies (bass, arpeggio, melody; pad), recomputed only when their pitch moves.
+    float notaCalculada[3] { -1.0f, -1.0f, -1.0f };
+    float frequenciaVoz[3] {};
     float notaCalculadaPad[4] { -1.0f, -1.0f, -1.0f, -1.0f };
     float frequenciaPad[4] {};
+
+    // Output DC blocker (one pole at 2 Hz): input and output of the last sample, left and right.
+    float cDc = 0.0f;
+    float dcEntrada[2] {};
+    float dcSaida[2] {};
 
     Quibador() = default;
     Quibador (Quibador&&) = default;
@@ -192,8 +205,39 @@ public:
     // Starts a bar: chord, section, pad voicing.
     void novoCompasso();
 
+    // The host's transport stopped: positions, gates, glitch and sections are reset; sounding envelopes
+    // release by themselves.
+    void parar();
+
+    // Starts a note on the melody voice (the sequencer's and the note organizer's): no glide, filter
+    // envelope and vibrato delay restart, the gate opens until `fim` (ppq; -1: until closed).
+    void tocarMelodia (float nota, double fim);
+
     // Renders one stereo sample.
-    void process (float& esquerda, float& direita);
+    void process (float& esquerda, float& direita) { processar (esquerda, direita, [] (Etapa) {}); }
+
+    // The stages of one sample, for measuring: `marca` is called after each with the stage just done.
+    enum Etapa
+    {
+        ETAPA_GANHOS, ETAPA_BATERIA, ETAPA_CONTROLES, ETAPA_BAIXO, ETAPA_ARPEJO, ETAPA_MELODIA, ETAPA_PAD,
+        ETAPA_MISTURA, ETAPA_SALA, ETAPA_ECO, ETAPA_BRILHO, ETAPA_DRIVE, ETAPA_GLITCH, ETAPA_CRUSH,
+        ETAPA_FITA, ETAPA_SAIDA, NUM_ETAPAS
+    };
+    static const char* const NOMES_ETAPAS[NUM_ETAPAS];
+
+    template <class Marca>
+    void processar (float& esquerda, float& direita, Marca&& marca)
+    {
+        float g[5];
+        ganhos (g);
+        marca (ETAPA_GANHOS);
+        float bumbo = 0.0f, caixa = 0.0f, chimbal = 0.0f;
+        tocarBateria (bumbo, caixa, chimbal);
+        marca (ETAPA_BATERIA);
+        float baixo = 0.0f, arpejo = 0.0f, melodia = 0.0f, padE = 0.0f, padD = 0.0f;
+        tocarVozes (baixo, arpejo, melodia, padE, padD, marca);
+        mestre (g, bumbo, caixa, chimbal, baixo, arpejo, melodia, padE, padD, esquerda, direita, marca);
+    }
 
     // c(tau): the one-pole coefficient of a time constant in seconds.
     float coeficiente (float tau) const;
@@ -202,13 +246,105 @@ public:
     static constexpr int NUM_ENTRADAS = 23;
     static float Quibador::* const ENTRADAS[NUM_ENTRADAS];
 
-    // The stages of one sample, in the order process runs them.
+    // The three stage groups of one sample, in the order process runs them.
     void tocarBateria (float& bumbo, float& caixa, float& chimbal);
-    void tocarVozes (float& baixo, float& arpejo, float& melodia, float& padE, float& padD);
+    void tocarVozes (float& baixo, float& arpejo, float& melodia, float& padE, float& padD)
+    {
+        tocarVozes (baixo, arpejo, melodia, padE, padD, [] (Etapa) {});
+    }
     void mestre (const float (&ganhos)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
-                 float melodia, float padE, float padD, float& esquerda, float& direita);
+                 float melodia, float padE, float padD, float& esquerda, float& direita)
+    {
+        mestre (ganhos, bumbo, caixa, chimbal, baixo, arpejo, melodia, padE, padD, esquerda, direita, [] (Etapa) {});
+    }
 
 private:
+    // Per-sample values of the tonal voices that sound, computed together (ETAPA_CONTROLES).
+    struct Controles
+    {
+        bool soa[4] {};       // bass, arpeggio, melody, pad sound this sample
+        float frequencia[3] {}; // bass, arpeggio, melody (with vibrato)
+        CoefSvf filtro[4];      // bass, arpeggio, melody, pad
+    };
+
+    template <class Marca>
+    void tocarVozes (float& baixo, float& arpejo, float& melodia, float& padE, float& padD, Marca&& marca)
+    {
+        Controles c;
+        controlarVozes (c);
+        marca (ETAPA_CONTROLES);
+        if (c.soa[0])
+            baixo = tocarBaixo (c);
+        marca (ETAPA_BAIXO);
+        if (c.soa[1])
+            arpejo = tocarArpejo (c);
+        marca (ETAPA_ARPEJO);
+        if (c.soa[2])
+            melodia = tocarMelodiaVoz (c);
+        marca (ETAPA_MELODIA);
+        if (c.soa[3])
+            tocarPad (c, padE, padD);
+        marca (ETAPA_PAD);
+    }
+
+    template <class Marca>
+    void mestre (const float (&g)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
+                 float melodia, float padE, float padD, float& esquerda, float& direita, Marca&& marca)
+    {
+        float seco[2], envioSala, envioEco;
+        misturar (g, bumbo, caixa, chimbal, baixo, arpejo, melodia, padE, padD, seco, envioSala, envioEco);
+        marca (ETAPA_MISTURA);
+        float salaE = 0.0f, salaD = 0.0f;
+        sala.tick (envioSala, tempoSala, salaE, salaD);
+        marca (ETAPA_SALA);
+        float x[2];
+        ecoar (envioEco, seco, salaE, salaD, x);
+        marca (ETAPA_ECO);
+        aplicarBrilho (x);
+        marca (ETAPA_BRILHO);
+        saturar (x);
+        marca (ETAPA_DRIVE);
+        repetirGlitch (x);
+        marca (ETAPA_GLITCH);
+        esmagar (x);
+        marca (ETAPA_CRUSH);
+        passarFita (x);
+        marca (ETAPA_FITA);
+        limitar (x, esquerda, direita);
+        marca (ETAPA_SAIDA);
+    }
+
+    // Group gains glide to their targets; sections mute groups only while the host plays.
+    void ganhos (float (&g)[5]);
+
+    // Tonal voices: envelopes, then pitch, cut-off and filter coefficients of the voices that sound.
+    void controlarVozes (Controles& c);
+    float tocarBaixo (const Controles& c);
+    float tocarArpejo (const Controles& c);
+    float tocarMelodiaVoz (const Controles& c);
+    void tocarPad (const Controles& c, float& padE, float& padD);
+
+    // Master chain stages, in order.
+    void misturar (const float (&g)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
+                   float melodia, float padE, float padD, float (&seco)[2], float& envioSala, float& envioEco);
+    void ecoar (float envioEco, const float (&seco)[2], float salaE, float salaD, float (&x)[2]);
+    void aplicarBrilho (float (&x)[2]);
+    void saturar (float (&x)[2]);
+    void repetirGlitch (float (&x)[2]);
+    void esmagar (float (&x)[2]);
+    void passarFita (float (&x)[2]);
+    void limitar (const float (&x)[2], float& esquerda, float& direita);
+
+    // Sequencer stages of one sixteenth, in order (after novoCompasso when the bar changes).
+    void rolarGlitch (int64_t n);
+    void dispararBateria (int pos);
+    void dispararBaixo (int pos, double t, int k, const Escala& escala);
+    void dispararArpejo (int64_t n, int pos, double t, int k, const Escala& escala);
+    void dispararMelodia (int64_t n, double t, int k, const Escala& escala);
+    // The pad chord of a new bar.
+    void vozearPad();
+
     void tocarNota (Voz& voz, float nota, double fim);
 };
+} // namespace QUIBADOR_MOTOR
 } // namespace quibador

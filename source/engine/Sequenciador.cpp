@@ -11,6 +11,8 @@
 
 namespace quibador
 {
+inline namespace QUIBADOR_MOTOR
+{
 void Quibador::clock (double ppq)
 {
     // A jump back, or forward by more than half a quarter, realigns without playing what was skipped.
@@ -50,6 +52,27 @@ void Quibador::tocarNota (Voz& voz, float nota, double fim)
     voz.fim = fim;
 }
 
+void Quibador::tocarMelodia (float nota, double fim)
+{
+    tocarNota (vozMelodia, nota, fim);
+    ++contMelodia;
+}
+
+void Quibador::parar()
+{
+    proximoPasso = -1;
+    glitchAtivo = false;
+    rodando = false;
+    padComAcorde = false;
+    for (auto* voz : { &vozBaixo, &vozArpejo, &vozMelodia })
+    {
+        voz->gate = false;
+        voz->fim = -1.0;
+    }
+    secao = passoMelodia = compasso = passoAtual = -1;
+    tocaBateria = tocaBaixo = tocaArpejo = tocaMelodia = tocaPad = true;
+}
+
 void Quibador::passo (int64_t n)
 {
     const int pos = int (n % 16);
@@ -57,102 +80,109 @@ void Quibador::passo (int64_t n)
     const int k = indiceSeletor (key, 12);
     const Escala& escala = ESCALAS[indiceSeletor (scale, NUM_ESCALAS)];
 
-    // 1. Bar
     passoAtual = pos;
     if (compasso != int32_t (n / 16))
     {
         compasso = int32_t (n / 16);
         novoCompasso();
     }
+    rolarGlitch (n);
+    if (tocaBateria)
+        dispararBateria (pos);
+    if (tocaBaixo)
+        dispararBaixo (pos, t, k, escala);
+    if (tocaArpejo)
+        dispararArpejo (n, pos, t, k, escala);
+    if (pos % 2 == 0)
+        dispararMelodia (n, t, k, escala);
+}
 
-    // 2. Glitch roll
-    if (glitch > 0.01f)
-    {
-        const float u = hashPasso (n, 2654435761u, 24600u);
-        glitchAtivo = 0.6f * glitch > u;
-        if (glitchAtivo)
-        {
-            const float divisao = 0.15f * glitch > u ? 16.0f : 8.0f;
-            const int32_t l = std::max (int32_t ((60.0f / bpm) / divisao * sampleRate), int32_t (64));
-            const uint64_t tamanho = capturaE.size();
-            tamanhoRepeticao = l;
-            inicioRepeticao = (posCaptura + tamanho - uint64_t (l)) % tamanho;
-            posRepeticao = 0;
-        }
-    }
-    else
+// The glitch roll: whether this sixteenth repeats a slice of what just played, and how long a slice.
+void Quibador::rolarGlitch (int64_t n)
+{
+    if (! (glitch > 0.01f))
     {
         glitchAtivo = false;
-    }
-
-    // 3. Drums
-    if (tocaBateria)
-    {
-        const Bateria& b = BATERIAS[indiceSeletor (ritmoBateria, NUM_BATERIAS)];
-        if (b.bumbo[pos] != '.')
-        {
-            bumboT = 0.0f;
-            bumboFase = 0.0f;
-            bumboVel = b.bumbo[pos] == 'X' ? 1.0f : 0.85f;
-            ++contBumbo;
-        }
-        float nivel = b.caixa[pos] == '.' ? 0.0f : 0.9f;
-        if (virada && pos >= 12)
-            nivel = 0.45f + 0.18f * float (pos - 12);
-        if (nivel > 0.0f)
-        {
-            caixaT = 0.0f;
-            caixaFase = 0.0f;
-            caixaVel = nivel;
-            ++contCaixa;
-        }
-        if (b.chimbal[pos] == 'o')
-        {
-            chimbalT = 0.0f;
-            chimbalDecai = 0.22f;
-            chimbalVel = 0.8f;
-        }
-        else if (b.chimbal[pos] == 'x')
-        {
-            chimbalT = 0.0f;
-            chimbalDecai = 0.035f;
-            chimbalVel = pos % 4 == 0 ? 0.9f : 0.6f;
-        }
-    }
-
-    // 4. Bass
-    if (tocaBaixo)
-    {
-        const char* linha = RITMOS_BAIXO[indiceSeletor (ritmoBaixo, NUM_RITMOS_BAIXO)].linha;
-        const char c = linha[pos];
-        if (c == 'R' || c == 'O' || c == '5')
-        {
-            const int v = semitons (escala, acorde);
-            const int r = v < 7 ? v : v - 12;
-            const int base = c == 'R' ? 36 : c == 'O' ? 48 : 43;
-            int segura = 0;
-            for (int p = pos + 1; p < 16 && linha[p] == '-'; ++p)
-                ++segura;
-            tocarNota (vozBaixo, float (base + k + r), t + 0.25 * double (duracaoBaixo + float (segura)));
-            acentoBaixo = 1.0f;
-            ++contBaixo;
-        }
-    }
-
-    // 5. Arpeggio, every sixteenth
-    if (tocaArpejo)
-    {
-        const int modo = indiceSeletor (arpModo, NUM_ARPEJOS);
-        const int i = indiceArpejo (modo, pos, modo == 4 ? hashPasso (n, 747796405u, 1u) : 0.0f);
-        const int nota = 48 + k + semitons (escala, acorde + 2 * (i % 3)) + 12 * (i / 3);
-        tocarNota (vozArpejo, float (nota), t + 0.25 * double (duracaoArpejo));
-        panArpejo = pos % 2 == 0 ? -0.3f : 0.3f;
-        ++contArpejo;
-    }
-
-    // 6..10. Melody, on every second sixteenth
-    if (pos % 2 != 0)
         return;
+    }
+    const float u = hashPasso (n, 2654435761u, 24600u);
+    glitchAtivo = 0.6f * glitch > u;
+    if (glitchAtivo)
+    {
+        const float divisao = 0.15f * glitch > u ? 16.0f : 8.0f;
+        const int32_t l = std::max (int32_t ((60.0f / bpm) / divisao * sampleRate), int32_t (64));
+        const uint64_t tamanho = capturaE.size();
+        tamanhoRepeticao = l;
+        inicioRepeticao = (posCaptura + tamanho - uint64_t (l)) % tamanho;
+        posRepeticao = 0;
+    }
+}
+
+void Quibador::dispararBateria (int pos)
+{
+    const Bateria& b = BATERIAS[indiceSeletor (ritmoBateria, NUM_BATERIAS)];
+    if (b.bumbo[pos] != '.')
+    {
+        bumboT = 0.0f;
+        bumboFase = 0.0f;
+        bumboVel = b.bumbo[pos] == 'X' ? 1.0f : 0.85f;
+        ++contBumbo;
+    }
+    float nivel = b.caixa[pos] == '.' ? 0.0f : 0.9f;
+    if (virada && pos >= 12)
+        nivel = 0.45f + 0.18f * float (pos - 12);
+    if (nivel > 0.0f)
+    {
+        caixaT = 0.0f;
+        caixaFase = 0.0f;
+        caixaVel = nivel;
+        ++contCaixa;
+    }
+    if (b.chimbal[pos] == 'o')
+    {
+        chimbalT = 0.0f;
+        chimbalDecai = 0.22f;
+        chimbalVel = 0.8f;
+    }
+    else if (b.chimbal[pos] == 'x')
+    {
+        chimbalT = 0.0f;
+        chimbalDecai = 0.035f;
+        chimbalVel = pos % 4 == 0 ? 0.9f : 0.6f;
+    }
+}
+
+void Quibador::dispararBaixo (int pos, double t, int k, const Escala& escala)
+{
+    const char* linha = RITMOS_BAIXO[indiceSeletor (ritmoBaixo, NUM_RITMOS_BAIXO)].linha;
+    const char c = linha[pos];
+    if (c != 'R' && c != 'O' && c != '5')
+        return;
+    const int v = semitons (escala, acorde);
+    const int r = v < 7 ? v : v - 12;
+    const int base = c == 'R' ? 36 : c == 'O' ? 48 : 43;
+    int segura = 0;
+    for (int p = pos + 1; p < 16 && linha[p] == '-'; ++p)
+        ++segura;
+    tocarNota (vozBaixo, float (base + k + r), t + 0.25 * double (duracaoBaixo + float (segura)));
+    acentoBaixo = 1.0f;
+    ++contBaixo;
+}
+
+// The arpeggio plays on every sixteenth.
+void Quibador::dispararArpejo (int64_t n, int pos, double t, int k, const Escala& escala)
+{
+    const int modo = indiceSeletor (arpModo, NUM_ARPEJOS);
+    const int i = indiceArpejo (modo, pos, modo == 4 ? hashPasso (n, 747796405u, 1u) : 0.0f);
+    const int nota = 48 + k + semitons (escala, acorde + 2 * (i % 3)) + 12 * (i / 3);
+    tocarNota (vozArpejo, float (nota), t + 0.25 * double (duracaoArpejo));
+    panArpejo = pos % 2 == 0 ? -0.3f : 0.3f;
+    ++contArpejo;
+}
+
+// The melody, on every second sixteenth: a new note, a legato continuation, or the end of a tie.
+void Quibador::dispararMelodia (int64_t n, double t, int k, const Escala& escala)
+{
     passoMelodia = int32_t ((n / 2) % 16);
     const Step s = passos[passoMelodia];
     const Step q = passos[(passoMelodia + 15) % 16];
@@ -165,24 +195,24 @@ void Quibador::passo (int64_t n)
     const bool anteriorSegura = q.ativo && q.liga && voz.gate;
     if (s.ativo)
     {
-        const bool legato = anteriorSegura;
         int indice = s.grau + 7 * s.oitava;
         const int modoIma = indiceSeletor (ima, NUM_IMAS);
         if (modoIma == 2 || (modoIma == 1 && passoMelodia % 2 == 0))
             indice = imantar (indice, acorde);
         const float nota = float (60 + k + semitons (escala, indice));
-        voz.alvo = nota;
-        voz.ligada = legato;
-        if (! legato)
+        const double fim = s.liga ? -1.0 : t + 0.5 * double (duracaoMelodia);
+        if (anteriorSegura)
         {
-            voz.nota = nota;
-            voz.envFiltro = 1.0f;
-            voz.tempo = 0.0f;
+            // Legato: the pitch glides, envelopes and vibrato carry on; not a new note.
+            voz.alvo = nota;
+            voz.ligada = true;
+            voz.gate = true;
+            voz.fim = fim;
         }
-        voz.gate = true;
-        voz.fim = s.liga ? -1.0 : t + 0.5 * double (duracaoMelodia);
-        if (! legato)
-            ++contMelodia;
+        else
+        {
+            tocarMelodia (nota, fim);
+        }
     }
     else if (anteriorSegura)
     {
@@ -217,7 +247,12 @@ void Quibador::novoCompasso()
         virada = c == ultimo;
     }
 
-    // Pad: the triad folded into 53..64, plus the root again an octave up, ascending.
+    vozearPad();
+}
+
+// The pad chord: the triad folded into 53..64, plus the root again an octave up, ascending.
+void Quibador::vozearPad()
+{
     const int k = indiceSeletor (key, 12);
     const Escala& escala = ESCALAS[indiceSeletor (scale, NUM_ESCALAS)];
     int notas[4];
@@ -237,4 +272,5 @@ void Quibador::novoCompasso()
     padComAcorde = true;
     envAcorde = 1.0f;
 }
+} // namespace QUIBADOR_MOTOR
 } // namespace quibador

@@ -6,161 +6,331 @@
 
 namespace quibador
 {
+inline namespace QUIBADOR_MOTOR
+{
 using namespace dsp;
+
+const char* const Quibador::NOMES_ETAPAS[NUM_ETAPAS] = {
+    "group gains", "drums", "voice controls", "bass", "arpeggio", "melody", "pad", "mix and sends",
+    "room", "echo", "shelf", "drive", "glitch repeat", "crush", "tape", "DC blocker, clip",
+};
 
 namespace
 {
+// Below this amplitude envelope a voice is silent: nothing of it is computed.
+constexpr float SILENCIO = 0.0001f;
+
 // One-pole amplitude envelope towards the gate.
 inline void seguir (float& env, bool gate, float ataque, float soltura)
 {
     env += ((gate ? 1.0f : 0.0f) - env) * (gate ? ataque : soltura);
 }
 
+// Pitch to frequency, with the standard exp2 in both builds: an oscillator's phase adds its frequency up
+// sample after sample, so the least difference here would drift the fast build's waveforms away from
+// the exact ones. It is computed only when a pitch moves.
+inline float frequencia (float nota) { return 440.0f * std::exp2 ((nota - 69.0f) / 12.0f); }
+
+typedef float V4 __attribute__ ((vector_size (16)));
+typedef float V8 __attribute__ ((vector_size (32)));
+
+inline V4 todos4 (float x) { return V4 { x, x, x, x }; }
+
+// Four band-limited saws at once (the same arithmetic as serra, lane by lane); the phases advance.
+__attribute__ ((always_inline)) inline V4 serras (V4& fase, V4 frequencia, float sampleRate)
+{
+    const V4 bruto = frequencia / sampleRate;
+    const V4 dt = todos4 (0.45f) < bruto ? todos4 (0.45f) : bruto;
+    const V4 p = fase;
+    const V4 t1 = p / dt;
+    const V4 t2 = (p - 1.0f) / dt;
+    const V4 antes = 2.0f * t1 - t1 * t1 - 1.0f;
+    const V4 depois = t2 * t2 + 2.0f * t2 + 1.0f;
+    const V4 blep = p < dt ? antes : (p > 1.0f - dt ? depois : todos4 (0.0f));
+    const V4 y = 2.0f * p - 1.0f - blep;
+    const V4 adiante = p + dt;
+    fase = adiante >= 1.0f ? adiante - 1.0f : adiante;
+    return y;
+}
+
+// The pad's twelve saws (three per voice, the voices side by side in four lanes) and its eight filter
+// ticks (left and right of each voice in eight lanes), with the same arithmetic as the scalar helpers.
+__attribute__ ((always_inline)) inline void
+    padVetorial (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, float w, float sampleRate,
+                 const CoefSvf& c, float& somaE, float& somaD)
+{
+    V4 fases[3];
+    for (int o = 0; o < 3; ++o)
+        fases[o] = V4 { vozes[0].fase[o], vozes[1].fase[o], vozes[2].fase[o], vozes[3].fase[o] };
+    const V4 f { frequencia[0], frequencia[1], frequencia[2], frequencia[3] };
+    const V4 s1 = serras (fases[0], f / razao, sampleRate);
+    const V4 s2 = serras (fases[1], f, sampleRate);
+    const V4 s3 = serras (fases[2], f * razao, sampleRate);
+    const V4 entradaE = s1 * (1.0f + w) + s2 + s3 * (1.0f - w);
+    const V4 entradaD = s1 * (1.0f - w) + s2 + s3 * (1.0f + w);
+
+    const V8 x { entradaE[0], entradaE[1], entradaE[2], entradaE[3], entradaD[0], entradaD[1], entradaD[2], entradaD[3] };
+    V8 ic1, ic2;
+    for (int i = 0; i < 4; ++i)
+    {
+        ic1[i] = vozes[i].filtroE.ic1;
+        ic2[i] = vozes[i].filtroE.ic2;
+        ic1[i + 4] = vozes[i].filtroD.ic1;
+        ic2[i + 4] = vozes[i].filtroD.ic2;
+    }
+    const V8 d = x - ic2;
+    const V8 banda = c.a1 * ic1 + c.a2 * d;
+    const V8 grave = ic2 + c.a2 * ic1 + c.a3 * d;
+    ic1 = 2.0f * banda - ic1;
+    ic2 = 2.0f * grave - ic2;
+    const V8 agudo = x - c.k * banda - grave;
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& v = vozes[i];
+        for (int o = 0; o < 3; ++o)
+            v.fase[o] = fases[o][i];
+        v.filtroE = { ic1[i], ic2[i], banda[i], agudo[i] };
+        v.filtroD = { ic1[i + 4], ic2[i + 4], banda[i + 4], agudo[i + 4] };
+    }
+    somaE = ((grave[0] + grave[1]) + grave[2]) + grave[3];
+    somaD = ((grave[4] + grave[5]) + grave[6]) + grave[7];
+}
+
+// Built for the SSE2 baseline and for AVX2; the processor's own is chosen once, when the library loads
+// (the results are the same bits).
+typedef void (*FuncaoPad) (VozPad (&)[4], const float (&)[4], float, float, float, const CoefSvf&, float&, float&);
+
+void padSse2 (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, float w, float sampleRate,
+              const CoefSvf& c, float& somaE, float& somaD)
+{
+    padVetorial (vozes, frequencia, razao, w, sampleRate, c, somaE, somaD);
+}
+
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) void padAvx2 (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, float w,
+                                                float sampleRate, const CoefSvf& c, float& somaE, float& somaD)
+{
+    padVetorial (vozes, frequencia, razao, w, sampleRate, c, somaE, somaD);
+}
+
+FuncaoPad escolherPad()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") ? padAvx2 : padSse2;
+}
+#else
+FuncaoPad escolherPad() { return padSse2; }
+#endif
+
+const FuncaoPad pad4x3 = escolherPad();
 } // namespace
+
+void Quibador::ganhos (float (&g)[5])
+{
+    const bool toca[5] = { tocaBateria, tocaBaixo, tocaArpejo, tocaMelodia, tocaPad };
+    for (int i = 0; i < 5; ++i)
+    {
+        const float alvo = toca[i] || ! rodando ? ganhoAlvo[i] : 0.0f;
+        ganhoSuave[i] += (alvo - ganhoSuave[i]) * cSuave;
+        g[i] = ganhoSuave[i];
+    }
+}
 
 void Quibador::tocarBateria (float& bumbo, float& caixa, float& chimbal)
 {
+    const bool soaBumbo = bumboT < 0.7f;
+    const bool soaCaixa = caixaT < 0.6f;
+    const bool soaChimbal = chimbalT < 1.0f;
+    if (! (soaBumbo || soaCaixa || soaChimbal))
+        return;
+
     const float dt = 1.0f / sampleRate;
 
-    if (bumboT < 0.7f)
+    // The decays of all three drums, four at a time: kick pitch, body and click, hi-hat; snare gate,
+    // body and noise.
+    mat::Quatro e1 = -mat::Quatro { bumboT, bumboT, bumboT, chimbalT } / mat::Quatro { 0.028f, decaiBumbo, 0.0015f, chimbalDecai };
+    mat::Quatro e2 = -mat::Quatro { caixaT - portaCaixa, caixaT, caixaT, 0.0f } / mat::Quatro { 0.012f, 0.05f, 0.04f, 1.0f };
+    if (soaBumbo || soaChimbal)
+        e1 = mat::exp (e1);
+    if (soaCaixa)
+        e2 = mat::exp (e2);
+
+    // Phases and noise, in the order kick, snare, hi-hat (the noise draws follow that order)
+    float clique = 0.0f;
+    if (soaBumbo)
     {
-        const float f = 44.0f + 120.0f * std::exp (-bumboT / 0.028f);
-        bumboFase += f * dt;
+        bumboFase += (44.0f + 120.0f * e1[0]) * dt;
         if (bumboFase >= 1.0f)
             bumboFase -= 1.0f;
-        const float corpo = std::sin (DOIS_PI * bumboFase);
-        const float env = std::exp (-bumboT / decaiBumbo);
-        const float clique = 0.3f * sortearRuido (ruido) * std::exp (-bumboT / 0.0015f);
-        bumbo = std::tanh (1.6f * bumboVel * (clique + env * corpo));
-        bumboT += dt;
+        clique = 0.3f * sortearRuido (ruido) * e1[2];
     }
-
-    if (caixaT < 0.6f)
+    if (soaCaixa)
     {
         caixaFase += 190.0f * dt;
         if (caixaFase >= 1.0f)
             caixaFase -= 1.0f;
-        const float porta = caixaT < portaCaixa ? 1.0f : std::exp (-(caixaT - portaCaixa) / 0.012f);
         tick (caixaFiltro, coefCaixa, sortearRuido (ruido));
-        const float corpo = 0.6f * std::sin (DOIS_PI * caixaFase) * std::exp (-caixaT / 0.05f);
-        const float chiado = (0.7f * caixaFiltro.banda + 0.5f * caixaFiltro.agudo)
-                             * (0.22f + 0.78f * std::exp (-caixaT / 0.04f)) * porta;
+    }
+    if (soaChimbal)
+        tick (chimbalFiltro, coefChimbal, sortearRuido (ruido));
+
+    mat::Quatro corpos { DOIS_PI * bumboFase, DOIS_PI * caixaFase, 0.0f, 0.0f };
+    if (soaBumbo || soaCaixa)
+        corpos = mat::sin (corpos);
+
+    if (soaBumbo)
+    {
+        bumbo = mat::tanh (1.6f * bumboVel * (clique + e1[1] * corpos[0]));
+        bumboT += dt;
+    }
+    if (soaCaixa)
+    {
+        const float porta = caixaT < portaCaixa ? 1.0f : e2[0];
+        const float corpo = 0.6f * corpos[1] * e2[1];
+        const float chiado = (0.7f * caixaFiltro.banda + 0.5f * caixaFiltro.agudo) * (0.22f + 0.78f * e2[2]) * porta;
         caixa = caixaVel * (corpo + chiado);
         caixaT += dt;
     }
-
-    if (chimbalT < 1.0f)
+    if (soaChimbal)
     {
-        tick (chimbalFiltro, coefChimbal, sortearRuido (ruido));
-        chimbal = chimbalFiltro.agudo * chimbalVel * std::exp (-chimbalT / chimbalDecai);
+        chimbal = chimbalFiltro.agudo * chimbalVel * e1[3];
         chimbalT += dt;
     }
 }
 
-void Quibador::tocarVozes (float& baixo, float& arpejo, float& melodia, float& padE, float& padD)
+void Quibador::controlarVozes (Controles& c)
 {
     const float dt = 1.0f / sampleRate;
-    const float kVoz = 2.0f - 1.96f * std::clamp (ressonancia, 0.0f, 1.0f);
 
-    // Bass: saw plus a square an octave below; each note starts accented
-    {
-        auto& v = vozBaixo;
-        seguir (v.env, v.gate, cAtaqueBaixo, cSolturaBaixo);
-        v.envFiltro *= 1.0f - cEnvFiltroBaixo;
-        acentoBaixo *= 1.0f - cAcentoBaixo;
-        if (v.env > 0.0001f)
-        {
-            const float f = frequencia (v.nota);
-            const float x = 0.7f * serra (v.fase[0], f, sampleRate) + 0.45f * pulso (v.fase[1], 0.5f * f, sampleRate, 0.5f);
-            const float corte = 30.0f * std::exp2 (7.5f * brilho + 2.5f * (1.0f + resso) * v.envFiltro);
-            const float grave = tick (v.filtro, coefSvf (limitarCorte (corte, sampleRate), kVoz, sampleRate), x);
-            baixo = grave * v.env * (0.25f + 0.75f * acentoBaixo);
-        }
-    }
+    auto& b = vozBaixo;
+    seguir (b.env, b.gate, cAtaqueBaixo, cSolturaBaixo);
+    b.envFiltro *= 1.0f - cEnvFiltroBaixo;
+    acentoBaixo *= 1.0f - cAcentoBaixo;
 
-    // Arpeggio: a 35 % pulse and a saw, detuned apart
-    {
-        auto& v = vozArpejo;
-        seguir (v.env, v.gate, cAtaqueArpejo, cSuave);
-        v.envFiltro *= 1.0f - cEnvFiltroArpejo;
-        if (v.env > 0.0001f)
-        {
-            const float f = frequencia (v.nota);
-            const float x = 0.6f * pulso (v.fase[0], f / razaoDetune15, sampleRate, 0.35f)
-                            + 0.5f * serra (v.fase[1], f * razaoDetune15, sampleRate);
-            const float corte = 80.0f * std::exp2 (7.0f * brilho + (2.5f + 3.5f * resso) * v.envFiltro);
-            const float grave = tick (v.filtro, coefSvf (limitarCorte (corte, sampleRate), kVoz, sampleRate), x);
-            arpejo = grave * v.env * (0.2f + 0.8f * v.envFiltro);
-        }
-    }
+    auto& a = vozArpejo;
+    seguir (a.env, a.gate, cAtaqueArpejo, cSuave);
+    a.envFiltro *= 1.0f - cEnvFiltroArpejo;
 
-    // Melody: two detuned saws and a sub square, with delayed vibrato and legato glides
-    {
-        auto& v = vozMelodia;
-        v.nota += (v.alvo - v.nota) * (v.ligada ? cGlideMelodia : 1.0f);
-        seguir (v.env, v.gate, cAtaqueMelodia, cSolturaMelodia);
-        v.envFiltro *= 1.0f - cEnvFiltroMelodia;
-        v.tempo += dt;
-        if (v.env > 0.0001f)
-        {
-            faseVibrato += 5.3f * dt;
-            if (faseVibrato >= 1.0f)
-                faseVibrato -= 1.0f;
-            const float profundidade = 0.22f * std::min (1.0f, std::max (0.0f, 2.0f * (v.tempo - 0.3f)));
-            const float f = frequencia (v.nota + profundidade * std::sin (DOIS_PI * faseVibrato));
-            const float x = 0.5f * serra (v.fase[0], f / razaoDetune26, sampleRate)
-                            + 0.5f * serra (v.fase[1], f * razaoDetune26, sampleRate)
-                            + 0.3f * pulso (v.fase[2], 0.5f * f, sampleRate, 0.5f);
-            const float corte = 160.0f * std::exp2 (6.8f * brilho + (1.5f + 3.0f * resso) * v.envFiltro);
-            const float grave = tick (v.filtro, coefSvf (limitarCorte (corte, sampleRate), kVoz, sampleRate), x);
-            melodia = grave * v.env * (0.6f + 0.4f * v.envFiltro);
-        }
-    }
+    auto& m = vozMelodia;
+    m.nota += (m.alvo - m.nota) * (m.ligada ? cGlideMelodia : 1.0f);
+    seguir (m.env, m.gate, cAtaqueMelodia, cSolturaMelodia);
+    m.envFiltro *= 1.0f - cEnvFiltroMelodia;
+    m.tempo += dt;
 
-    // Pad: four voices of three saws, spread in stereo, under one slowly sweeping filter
+    // The pad sounds only while the host plays and the section lets it.
+    seguir (envPad, tocaPad && rodando, cAtaquePad, cSolturaPad);
+
+    c.soa[0] = b.env > SILENCIO;
+    c.soa[1] = a.env > SILENCIO;
+    c.soa[2] = m.env > SILENCIO;
+    c.soa[3] = envPad > SILENCIO;
+    if (! (c.soa[0] || c.soa[1] || c.soa[2] || c.soa[3]))
+        return;
+
+    // Melody vibrato and the pad's slow sweep
+    if (c.soa[2])
     {
-        seguir (envPad, tocaPad && rodando, cAtaquePad, cSolturaPad);
-        if (envPad > 0.0001f)
-        {
-            faseLfoPad += 0.08f * dt;
-            if (faseLfoPad >= 1.0f)
-                faseLfoPad -= 1.0f;
-            const float corte = 60.0f * std::exp2 (0.7f * std::sin (DOIS_PI * faseLfoPad) + 7.5f * brilho
-                                                   + 1.5f * envAcorde * (1.0f - pegada));
-            const float kPad = 2.0f - 1.96f * std::clamp (0.8f * ressonancia, 0.0f, 1.0f);
-            const CoefSvf coef = coefSvf (limitarCorte (corte, sampleRate), kPad, sampleRate);
-            const float w = espalhamento;
-            float somaE = 0.0f, somaD = 0.0f;
-            for (int i = 0; i < 4; ++i)
-            {
-                auto& v = vozesPad[i];
-                v.nota += (v.alvo - v.nota) * cGlidePad;
-                if (v.nota != notaCalculadaPad[i])
-                {
-                    notaCalculadaPad[i] = v.nota;
-                    frequenciaPad[i] = frequencia (v.nota);
-                }
-                const float f = frequenciaPad[i];
-                const float s1 = serra (v.fase[0], f / razaoDetune60, sampleRate);
-                const float s2 = serra (v.fase[1], f, sampleRate);
-                const float s3 = serra (v.fase[2], f * razaoDetune60, sampleRate);
-                somaE += tick (v.filtroE, coef, s1 * (1.0f + w) + s2 + s3 * (1.0f - w));
-                somaD += tick (v.filtroD, coef, s1 * (1.0f - w) + s2 + s3 * (1.0f + w));
-            }
-            const float nivel = envPad * envAcorde;
-            envAcorde += (sustentoPad - envAcorde) * cAcorde;
-            padE = somaE * nivel;
-            padD = somaD * nivel;
-        }
+        faseVibrato += 5.3f * dt;
+        if (faseVibrato >= 1.0f)
+            faseVibrato -= 1.0f;
     }
+    if (c.soa[3])
+    {
+        faseLfoPad += 0.08f * dt;
+        if (faseLfoPad >= 1.0f)
+            faseLfoPad -= 1.0f;
+    }
+    const mat::Quatro senos = mat::sin (mat::Quatro { DOIS_PI * faseVibrato, DOIS_PI * faseLfoPad, 0.0f, 0.0f });
+    const float profundidade = 0.22f * std::min (1.0f, std::max (0.0f, 2.0f * (m.tempo - 0.3f)));
+    const float alturaMelodia = m.nota + profundidade * senos[0];
+
+    const float alturas[3] = { b.nota, a.nota, alturaMelodia };
+    for (int i = 0; i < 3; ++i)
+        if (c.soa[i] && alturas[i] != notaCalculada[i])
+        {
+            notaCalculada[i] = alturas[i];
+            frequenciaVoz[i] = frequencia (alturas[i]);
+        }
+    for (int i = 0; i < 3; ++i)
+        c.frequencia[i] = frequenciaVoz[i];
+
+    // Cut-offs, as powers of two
+    const mat::Quatro q = mat::exp2 (mat::Quatro { 7.5f * brilho + 2.5f * (1.0f + resso) * b.envFiltro,
+                                                   7.0f * brilho + (2.5f + 3.5f * resso) * a.envFiltro,
+                                                   6.8f * brilho + (1.5f + 3.0f * resso) * m.envFiltro,
+                                                   0.7f * senos[1] + 7.5f * brilho + 1.5f * envAcorde * (1.0f - pegada) });
+
+    // Filter coefficients: g = tan(pi * F / rate) of the four cut-offs at once
+    const mat::Quatro cortes = q * mat::Quatro { 30.0f, 80.0f, 160.0f, 60.0f };
+    // limitarCorte and pi F / rate, lane by lane
+    const mat::Quatro teto = mat::Quatro {} + 0.45f * sampleRate;
+    const mat::Quatro acima = cortes < 16.0f ? mat::Quatro {} + 16.0f : cortes;
+    const mat::Quatro limitado = teto < acima ? teto : acima;
+    const mat::Quatro g = mat::tan (PI * limitado / sampleRate);
+    const mat::Quatro k { kVoz, kVoz, kVoz, kPad };
+    const mat::Quatro a1 = 1.0f / (1.0f + g * (g + k));
+    const mat::Quatro a2 = g * a1;
+    const mat::Quatro a3 = g * a2;
+    for (int i = 0; i < 4; ++i)
+        c.filtro[i] = { a1[i], a2[i], a3[i], k[i] };
 }
 
-void Quibador::mestre (const float (&g)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
-                       float melodia, float padE, float padD, float& esquerda, float& direita)
+// Bass: saw plus a square an octave below; each note starts accented.
+float Quibador::tocarBaixo (const Controles& c)
 {
-    const float dt = 1.0f / sampleRate;
+    auto& v = vozBaixo;
+    const float f = c.frequencia[0];
+    const float x = 0.7f * serra (v.fase[0], f, sampleRate) + 0.45f * pulso (v.fase[1], 0.5f * f, sampleRate, 0.5f);
+    return tick (v.filtro, c.filtro[0], x) * v.env * (0.25f + 0.75f * acentoBaixo);
+}
 
-    // 2-3. Weighted voices and the dry mix
+// Arpeggio: a 35 % pulse and a saw, detuned apart.
+float Quibador::tocarArpejo (const Controles& c)
+{
+    auto& v = vozArpejo;
+    const float f = c.frequencia[1];
+    const float x = 0.6f * pulso (v.fase[0], f / razaoDetune15, sampleRate, 0.35f)
+                    + 0.5f * serra (v.fase[1], f * razaoDetune15, sampleRate);
+    return tick (v.filtro, c.filtro[1], x) * v.env * (0.2f + 0.8f * v.envFiltro);
+}
+
+// Melody: two detuned saws and a sub square, with delayed vibrato and legato glides.
+float Quibador::tocarMelodiaVoz (const Controles& c)
+{
+    auto& v = vozMelodia;
+    const float f = c.frequencia[2];
+    const float x = 0.5f * serra (v.fase[0], f / razaoDetune26, sampleRate)
+                    + 0.5f * serra (v.fase[1], f * razaoDetune26, sampleRate)
+                    + 0.3f * pulso (v.fase[2], 0.5f * f, sampleRate, 0.5f);
+    return tick (v.filtro, c.filtro[2], x) * v.env * (0.6f + 0.4f * v.envFiltro);
+}
+
+// Pad: four voices of three saws, spread in stereo, under one slowly sweeping filter.
+void Quibador::tocarPad (const Controles& c, float& padE, float& padD)
+{
+    // Chord glides; the frequencies are recomputed only while a pitch moves.
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& v = vozesPad[i];
+        v.nota += (v.alvo - v.nota) * cGlidePad;
+        if (v.nota != notaCalculadaPad[i])
+        {
+            notaCalculadaPad[i] = v.nota;
+            frequenciaPad[i] = frequencia (v.nota);
+        }
+    }
+
+    float somaE, somaD;
+    pad4x3 (vozesPad, frequenciaPad, razaoDetune60, espalhamento, sampleRate, c.filtro[3], somaE, somaD);
+    const float nivel = envPad * envAcorde;
+    envAcorde += (sustentoPad - envAcorde) * cAcorde;
+    padE = somaE * nivel;
+    padD = somaD * nivel;
+}
+
+void Quibador::misturar (const float (&g)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
+                         float melodia, float padE, float padD, float (&seco)[2], float& envioSala, float& envioEco)
+{
     const float h = 0.22f * g[0] * chimbal;
     const float b = 0.5f * g[1] * baixo;
     const float a = 0.25f * g[2] * arpejo;
@@ -168,17 +338,15 @@ void Quibador::mestre (const float (&g)[5], float bumbo, float caixa, float chim
     const float pE = 0.11f * g[4] * padE;
     const float pD = 0.11f * g[4] * padD;
     const float centro = g[0] * (0.9f * bumbo + 0.45f * caixa);
-    const float secoE = 0.8f * h + centro + b + (1.0f - panArpejo) * a + m + pE;
-    const float secoD = 1.2f * h + centro + b + (1.0f + panArpejo) * a + m + pD;
+    seco[0] = 0.8f * h + centro + b + (1.0f - panArpejo) * a + m + pE;
+    seco[1] = 1.2f * h + centro + b + (1.0f + panArpejo) * a + m + pD;
+    envioSala = g[0] * (0.03f * bumbo + 0.6f * caixa) + 0.2f * h + 0.05f * b + 0.5f * a + 0.55f * m + 0.35f * (pE + pD);
+    envioEco = 0.1f * h + 0.3f * g[0] * caixa + 1.3f * a + m;
+}
 
-    // 4. Space
-    const float envioSala = g[0] * (0.03f * bumbo + 0.6f * caixa) + 0.2f * h + 0.05f * b + 0.5f * a + 0.55f * m
-                            + 0.35f * (pE + pD);
-    float salaE = 0.0f, salaD = 0.0f;
-    sala.tick (envioSala, tempoSala, salaE, salaD);
-
-    // 5. Ping-pong echo, three quarters of a beat
-    const float envioEco = 0.1f * h + 0.3f * g[0] * caixa + 1.3f * a + m;
+// Ping-pong echo, three quarters of a beat; then the dry mix, the room and the echo summed.
+void Quibador::ecoar (float envioEco, const float (&seco)[2], float salaE, float salaD, float (&x)[2])
+{
     const float atraso = std::min (45.0f * sampleRate / bpm, float (ecoE.size()) - 4.0f);
     const float y1 = lerAtraso (ecoE, posEco, atraso);
     const float y2 = lerAtraso (ecoD, posEco, atraso);
@@ -188,25 +356,34 @@ void Quibador::mestre (const float (&g)[5], float bumbo, float caixa, float chim
     ecoD[posEco] = realimentaEco * ecoFiltro[1];
     avancarAnel (posEco, ecoE.size());
 
-    // 6. Sum
-    float x[2] = { ganhoSeco * secoE + retornoSala * salaE + retornoEco * y1,
-                   ganhoSeco * secoD + retornoSala * salaD + retornoEco * y2 };
+    x[0] = ganhoSeco * seco[0] + retornoSala * salaE + retornoEco * y1;
+    x[1] = ganhoSeco * seco[1] + retornoSala * salaD + retornoEco * y2;
+}
 
+// Brightness shelf at 2200 Hz.
+void Quibador::aplicarBrilho (float (&x)[2])
+{
     for (int c = 0; c < 2; ++c)
     {
-        // 7. Brightness shelf at 2200 Hz
         brilhoFiltro[c] += (x[c] - brilhoFiltro[c]) * cBrilho;
         x[c] = brilhoFiltro[c] + ganhoBrilho * (x[c] - brilhoFiltro[c]);
-        // 8. Drive
-        x[c] = compensaDrive * std::tanh (ganhoDrive * x[c]);
     }
+}
 
-    // 9. Capture: the last second of output is always at hand for the glitch
+void Quibador::saturar (float (&x)[2])
+{
+    const mat::Quatro t = mat::tanh (mat::Quatro { ganhoDrive * x[0], ganhoDrive * x[1], 0.0f, 0.0f });
+    x[0] = compensaDrive * t[0];
+    x[1] = compensaDrive * t[1];
+}
+
+// Capture (the last second of output is always at hand), then the slice repeat replaces the live signal.
+void Quibador::repetirGlitch (float (&x)[2])
+{
     capturaE[posCaptura] = x[0];
     capturaD[posCaptura] = x[1];
     avancarAnel (posCaptura, capturaE.size());
 
-    // 10. Glitch repeat: the live signal is replaced by the looping slice
     if (glitchAtivo && tamanhoRepeticao > 0)
     {
         const int32_t l = tamanhoRepeticao;
@@ -217,24 +394,30 @@ void Quibador::mestre (const float (&g)[5], float bumbo, float caixa, float chim
         x[1] = capturaD[q] * fade;
         posRepeticao = j + 1 >= l ? 0 : j + 1;
     }
+}
 
-    // 11. Sample-and-hold with bit reduction
-    if (glitch > 0.0f)
+// Sample-and-hold with bit reduction.
+void Quibador::esmagar (float (&x)[2])
+{
+    if (! (glitch > 0.0f))
+        return;
+    if (++contRetencao >= fatorRetencao)
     {
-        if (++contRetencao >= fatorRetencao)
-        {
-            contRetencao = 0;
-            amostraRetida[0] = x[0];
-            amostraRetida[1] = x[1];
-        }
-        for (int c = 0; c < 2; ++c)
-        {
-            const float y = std::round (amostraRetida[c] * niveisCrush) / niveisCrush;
-            x[c] += misturaCrush * (y - x[c]);
-        }
+        contRetencao = 0;
+        amostraRetida[0] = x[0];
+        amostraRetida[1] = x[1];
     }
+    for (int c = 0; c < 2; ++c)
+    {
+        const float y = std::round (amostraRetida[c] * niveisCrush) / niveisCrush;
+        x[c] += misturaCrush * (y - x[c]);
+    }
+}
 
-    // 12. Tape: wow and flutter, saturation, two low-pass stages, hiss
+// Tape: wow and flutter, saturation, two low-pass stages, hiss.
+void Quibador::passarFita (float (&x)[2])
+{
+    const float dt = 1.0f / sampleRate;
     fitaE[posFita] = x[0];
     fitaD[posFita] = x[1];
     faseFita[0] += 0.5f * dt;
@@ -243,13 +426,13 @@ void Quibador::mestre (const float (&g)[5], float bumbo, float caixa, float chim
     faseFita[1] += 6.3f * dt;
     if (faseFita[1] >= 1.0f)
         faseFita[1] -= 1.0f;
-    const float atrasoFita = (((1.0f + std::sin (DOIS_PI * faseFita[0])) * 0.0018f
-                               + std::sin (DOIS_PI * faseFita[1]) * 0.00022f) * vhs + 0.004f) * sampleRate;
-    const float lidoE = lerAtraso (fitaE, posFita, atrasoFita);
-    const float lidoD = lerAtraso (fitaD, posFita, atrasoFita);
+    const mat::Quatro senos = mat::sin (mat::Quatro { DOIS_PI * faseFita[0], DOIS_PI * faseFita[1], 0.0f, 0.0f });
+    const float atrasoFita = (((1.0f + senos[0]) * 0.0018f + senos[1] * 0.00022f) * vhs + 0.004f) * sampleRate;
+    const mat::Quatro u = mat::tanh (mat::Quatro { ganhoFita * lerAtraso (fitaE, posFita, atrasoFita),
+                                                   ganhoFita * lerAtraso (fitaD, posFita, atrasoFita), 0.0f, 0.0f });
     avancarAnel (posFita, fitaE.size());
-    const float uE = compensaFita * std::tanh (ganhoFita * lidoE);
-    const float uD = compensaFita * std::tanh (ganhoFita * lidoD);
+    const float uE = compensaFita * u[0];
+    const float uD = compensaFita * u[1];
     fitaFiltro[0] += (uE - fitaFiltro[0]) * cFita;
     fitaFiltro[1] += (fitaFiltro[0] - fitaFiltro[1]) * cFita;
     fitaFiltro[2] += (uD - fitaFiltro[2]) * cFita;
@@ -257,30 +440,22 @@ void Quibador::mestre (const float (&g)[5], float bumbo, float caixa, float chim
     const float chiado = 0.006f * vhs * vhs;
     const float ruidoE = sortearRuido (ruido);
     const float ruidoD = sortearRuido (ruido);
-
-    // 13. Volume into the soft clipper
-    esquerda = std::tanh (ganhoVolume * (fitaFiltro[1] + chiado * ruidoE));
-    direita = std::tanh (ganhoVolume * (fitaFiltro[3] + chiado * ruidoD));
+    x[0] = fitaFiltro[1] + chiado * ruidoE;
+    x[1] = fitaFiltro[3] + chiado * ruidoD;
 }
 
-void Quibador::process (float& esquerda, float& direita)
+// The DC the voices carry (the arpeggio's 35 % pulse is not centred) is taken out far below the
+// audible band, then the volume goes into the soft clipper.
+void Quibador::limitar (const float (&x)[2], float& esquerda, float& direita)
 {
-    // 1. Group gains glide to their targets; sections mute groups only while the host plays
-    const bool toca[5] = { tocaBateria, tocaBaixo, tocaArpejo, tocaMelodia, tocaPad };
-    float g[5];
-    for (int i = 0; i < 5; ++i)
+    for (int c = 0; c < 2; ++c)
     {
-        const float alvo = toca[i] || ! rodando ? ganhoAlvo[i] : 0.0f;
-        ganhoSuave[i] += (alvo - ganhoSuave[i]) * cSuave;
-        g[i] = ganhoSuave[i];
+        dcSaida[c] = x[c] - dcEntrada[c] + (1.0f - cDc) * dcSaida[c];
+        dcEntrada[c] = x[c];
     }
-
-    float bumbo = 0.0f, caixa = 0.0f, chimbal = 0.0f;
-    tocarBateria (bumbo, caixa, chimbal);
-
-    float baixo = 0.0f, arpejo = 0.0f, melodia = 0.0f, padE = 0.0f, padD = 0.0f;
-    tocarVozes (baixo, arpejo, melodia, padE, padD);
-
-    mestre (g, bumbo, caixa, chimbal, baixo, arpejo, melodia, padE, padD, esquerda, direita);
+    const mat::Quatro y = mat::tanh (mat::Quatro { ganhoVolume * dcSaida[0], ganhoVolume * dcSaida[1], 0.0f, 0.0f });
+    esquerda = y[0];
+    direita = y[1];
 }
+} // namespace QUIBADOR_MOTOR
 } // namespace quibador

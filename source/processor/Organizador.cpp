@@ -30,16 +30,7 @@ void QuibadorProcessor::organizar (int nota, bool tocandoAgora, double ppq)
         }
     }
 
-    auto& voz = motor.vozMelodia;
-    const auto tocar = [&] (int altura, double fim) {
-        voz.alvo = voz.nota = float (altura);
-        voz.envFiltro = 1.0f;
-        voz.tempo = 0.0f;
-        voz.gate = true;
-        voz.ligada = false;
-        voz.fim = fim;
-        ++motor.contMelodia;
-    };
+    const auto tocar = [this] (int altura, double fim) { motor.tocarMelodia (float (altura), fim); };
 
     if (! (tocandoAgora && gravar.load()))
     {

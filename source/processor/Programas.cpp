@@ -1,5 +1,7 @@
 #include "Programas.h"
 
+#include "../theory/Seletor.h"
+
 namespace quibador
 {
 const char* const NOME_PADRAO = "Padrão";
@@ -46,4 +48,17 @@ const Preset PRESETS[NUM_PRESETS] = {
       { 0.80f, 0.80f, 0.60f, 0.65f, 0.55f, 0.65f, 0.40f, 0.40f, 0.60f, 0.60f, 0.10f, 0.20f, 0.45f, 0.40f, 0.68f },
       { 9, 3, 4, 1, 2, 0 }, "1_ . 3 5_ . 8 7 5_ . 6 5 3_ . 2 1_ ." },
 };
+
+void valoresPrograma (int programa, float (&valores)[NUM_PARAMS], Step (&passos)[NUM_PASSOS])
+{
+    const bool padrao = programa <= 0 || programa >= NUM_PROGRAMAS;
+    for (int i = 0; i < NUM_PARAMS; ++i)
+        valores[i] = i < NUM_SOM && ! padrao ? PRESETS[programa - 1].som[i] : PARAMS[i].padrao;
+    const int32_t* faixa = padrao ? FAIXA_PADRAO : PRESETS[programa - 1].faixa;
+    for (int t = 0; t < 6; ++t)
+        valores[PARAMETROS_FAIXA[t]] = valorSeletor (faixa[t], TAMANHOS_FAIXA[t]);
+    for (auto& p : passos)
+        p = {};
+    lerMelodia (padrao ? MELODIA_PADRAO : PRESETS[programa - 1].melodia, passos);
+}
 } // namespace quibador

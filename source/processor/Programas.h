@@ -2,6 +2,8 @@
 
 #include "Parametros.h"
 
+#include "../theory/Melodia.h"
+
 #include <cstdint>
 
 namespace quibador
@@ -31,4 +33,9 @@ extern const int32_t FAIXA_PADRAO[6];
 extern const int32_t TAMANHOS_FAIXA[6];
 // The parameter indices of the six track selectors, in `faixa` order.
 extern const int32_t PARAMETROS_FAIXA[6];
+
+// The 23 parameter values and the melody of a program with its track pulled, as the processor has them
+// after setCurrentProgram and puxarFaixa; "arranjo" and the other parameters no program sets keep their
+// defaults.
+void valoresPrograma (int programa, float (&valores)[NUM_PARAMS], Step (&passos)[NUM_PASSOS]);
 } // namespace quibador

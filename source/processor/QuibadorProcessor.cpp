@@ -157,48 +157,54 @@ void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 {
     juce::ScopedNoDenormals semDenormais;
 
-    // 1. Parameters into the engine
-    for (int i = 0; i < quibador::NUM_PARAMS; ++i)
-        motor.*quibador::Quibador::ENTRADAS[i] = valores[i]->load (std::memory_order_relaxed);
-    motor.derivar();
+    copiarParametros();
+    entregarMelodia();
 
-    // 2. Melody hand-over
-    if (passosNovos.exchange (false))
-        for (int i = 0; i < quibador::NUM_PASSOS; ++i)
-            motor.passos[i] = passos[i].load (std::memory_order_relaxed);
-
-    // 3. Host position, from the best source the host gives (see Transporte)
+    // Host position, from the best source the host gives (see Transporte)
     const auto transporteBloco = transporte.ler (lerCabeca (getPlayHead()), buffer.getNumSamples(), sampleRate,
                                                  wrapperType == wrapperType_LV2);
     const bool playing = transporteBloco.tocando;
     const double ppq = transporteBloco.ppq;
     const double tempo = transporteBloco.tempo;
 
-    // 4. The engine's tempo is clamped; everything else uses the host's
+    // The engine's tempo is clamped; everything else uses the host's
     motor.bpm = float (juce::jlimit (30.0, 300.0, tempo));
 
-    // 5. Transport change
-    if (playing != tocava)
-    {
-        if (! playing)
-        {
-            motor.proximoPasso = -1;
-            motor.glitchAtivo = false;
-            motor.rodando = false;
-            motor.padComAcorde = false;
-            for (auto* voz : { &motor.vozBaixo, &motor.vozArpejo, &motor.vozMelodia })
-            {
-                voz->gate = false;
-                voz->fim = -1.0;
-            }
-            motor.secao = motor.passoMelodia = motor.compasso = motor.passoAtual = -1;
-            motor.tocaBateria = motor.tocaBaixo = motor.tocaArpejo = motor.tocaMelodia = motor.tocaPad = true;
-        }
-        enviar ({ playing ? EVENTO_PLAY : EVENTO_STOP, tempoInteiro (tempo), 0, 0 });
-        tocava = playing;
-    }
+    mudarTransporte (playing, tempo);
+    atenderAbertura (playing);
+    const float pico = renderizarBloco (buffer, midi, playing, ppq, tempo);
+    midi.clear(); // the plug-in consumes its MIDI input and emits none
+    enviarCompassoESecao();
+    publicar (playing, tempo, pico);
+}
 
-    // 6. Intro clip requests; the clip never plays while the host plays
+void QuibadorProcessor::copiarParametros()
+{
+    for (int i = 0; i < quibador::NUM_PARAMS; ++i)
+        motor.*quibador::Quibador::ENTRADAS[i] = valores[i]->load (std::memory_order_relaxed);
+    motor.derivar();
+}
+
+void QuibadorProcessor::entregarMelodia()
+{
+    if (passosNovos.exchange (false))
+        for (int i = 0; i < quibador::NUM_PASSOS; ++i)
+            motor.passos[i] = passos[i].load (std::memory_order_relaxed);
+}
+
+void QuibadorProcessor::mudarTransporte (bool playing, double tempo)
+{
+    if (playing == tocava)
+        return;
+    if (! playing)
+        motor.parar();
+    enviar ({ playing ? EVENTO_PLAY : EVENTO_STOP, tempoInteiro (tempo), 0, 0 });
+    tocava = playing;
+}
+
+// Intro clip requests; the clip never plays while the host plays.
+void QuibadorProcessor::atenderAbertura (bool playing)
+{
     if (pedirAbertura.exchange (false))
     {
         posAbertura = 0.0;
@@ -206,12 +212,14 @@ void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
     if (pararAbertura.exchange (false) || playing)
         aberturaTocando = false;
+}
 
-    // 7. Rates
+float QuibadorProcessor::renderizarBloco (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool playing,
+                                          double ppq, double tempo)
+{
     const double ppqPorAmostra = tempo / 60.0 / sampleRate;
     const double passoAbertura = taxaAbertura / sampleRate;
 
-    // 8. Output
     const int numAmostras = buffer.getNumSamples();
     float* canalE = buffer.getNumChannels() > 0 ? buffer.getWritePointer (0) : nullptr;
     float* canalD = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
@@ -267,7 +275,7 @@ void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         }
     };
 
-    // 9. MIDI, read in place: no message is copied
+    // MIDI, read in place: no message is copied
     for (const auto metadados : midi)
     {
         renderizarAte (std::min (numAmostras, metadados.samplePosition));
@@ -285,11 +293,12 @@ void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         }
     }
 
-    // 10. The rest of the block; the MIDI input is consumed
     renderizarAte (numAmostras);
-    midi.clear();
+    return pico;
+}
 
-    // 11. Bar and section events
+void QuibadorProcessor::enviarCompassoESecao()
+{
     if (motor.compasso != ultimoCompasso)
     {
         ultimoCompasso = motor.compasso;
@@ -302,8 +311,10 @@ void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         if (ultimaSecao >= 0)
             enviar ({ EVENTO_SECAO, motor.secao, 0, 0 });
     }
+}
 
-    // 12. Publish
+void QuibadorProcessor::publicar (bool playing, double tempo, float pico)
+{
     tocando.exchange (playing);
     bpm.exchange (float (tempo));
     compasso.exchange (motor.compasso);

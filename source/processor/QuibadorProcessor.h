@@ -120,6 +120,18 @@ private:
     void carregarAbertura (const void* dados, size_t tamanho);
     void enviar (Evento evento);
 
+    // The steps of processBlock, in order.
+    void copiarParametros();
+    void entregarMelodia();
+    void mudarTransporte (bool playing, double tempo);
+    void atenderAbertura (bool playing);
+    // Renders the block sample by sample, handing MIDI notes to the organizer at their positions;
+    // returns the peak of the left signal.
+    float renderizarBloco (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool playing, double ppq,
+                           double tempo);
+    void enviarCompassoESecao();
+    void publicar (bool playing, double tempo, float pico);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuibadorProcessor)
 };
 

@@ -1,0 +1,31 @@
+#pragma once
+
+// The song of a factory program rendered by the engine alone, the way processBlock drives it, compiled
+// once per math build (Cancao.cpp): the accuracy test compares the two sample by sample.
+
+#include <cstdint>
+#include <vector>
+
+namespace quibador
+{
+namespace teste
+{
+struct Cancao
+{
+    std::vector<float> esquerda, direita;
+    // What the sequencer decided, read after every block: positions, counters, glitch slices, pitches.
+    std::vector<int64_t> decisoes;
+};
+} // namespace teste
+
+#define QUIBADOR_CANCAO(ns)                                                                                 \
+    inline namespace ns                                                                                     \
+    {                                                                                                       \
+    /* `compassos` bars of program `programa`'s song ("Faixa") at 120 BPM, in blocks of `bloco` samples; */ \
+    /* `semGlitch`: with its glitch at 0. */                                                              \
+    teste::Cancao cantar (int programa, double taxa, int compassos, int bloco, bool semGlitch = false);    \
+    }
+
+QUIBADOR_CANCAO (exata)
+QUIBADOR_CANCAO (rapida)
+} // namespace quibador
