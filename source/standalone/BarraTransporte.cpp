@@ -6,14 +6,6 @@
 
 #include <cmath>
 
-juce::String compassoBatida (double ppq)
-{
-    const double q = std::isfinite (ppq) ? std::max (ppq, 0.0) : 0.0;
-    const auto compasso = int64_t (std::floor (q / 4.0));
-    const auto batida = int (std::floor (q - double (compasso) * 4.0));
-    return juce::String (compasso + 1) + "." + juce::String (std::min (batida, 3) + 1);
-}
-
 BarraTransporte::BarraTransporte (Reprodutor& r) : reprodutor (r)
 {
     visual.setColour (juce::TextButton::buttonColourId, ui::verdeEscuro);

@@ -36,6 +36,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (BarraTransporte)
 };
-
-// Bar and beat of a position in quarter notes (4/4), 1-based: "5.3".
-juce::String compassoBatida (double ppq);

@@ -95,3 +95,11 @@ void Relogio::publicar (const Posicao& p)
     publicadoPpq.store (p.ppq, std::memory_order_relaxed);
     publicadoTempo.store (p.tempo, std::memory_order_relaxed);
 }
+
+std::string compassoBatida (double ppq)
+{
+    const double q = std::isfinite (ppq) ? std::clamp (ppq, 0.0, 1.0e12) : 0.0;
+    const auto compasso = int64_t (std::floor (q / 4.0));
+    const auto batida = std::min (int (std::floor (q - double (compasso) * 4.0)), 3);
+    return std::to_string (compasso + 1) + "." + std::to_string (batida + 1);
+}

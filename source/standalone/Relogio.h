@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 // What JACK's transport said for one cycle, as plain values (filled from jack_position_t).
 struct PosicaoJack
@@ -81,3 +82,6 @@ private:
     std::atomic<double> publicadoPpq { 0.0 };
     std::atomic<double> publicadoTempo { 120.0 };
 };
+
+// Bar and beat of a position in quarter notes (4/4), both from 1: "5.3". Before 0 counts as 0.
+std::string compassoBatida (double ppq);
