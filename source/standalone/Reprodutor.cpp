@@ -26,6 +26,7 @@ Reprodutor::Reprodutor (juce::PropertySet& a) : ajustes (a)
     querJack = ajustes.getBoolValue ("seguirJack", false);
 
     player.setProcessor (processor.get());
+    silenciarJack();
     abrirDispositivos();
     deviceManager.addChangeListener (this);
     changeListenerCallback (&deviceManager);

@@ -103,3 +103,16 @@ void TransporteJack::localizar (int64_t quadro)
     if (auto* c = static_cast<jack_client_t*> (cliente.load()))
         funcoes->localizar (c, jack_nframes_t (quadro < 0 ? 0 : quadro));
 }
+
+void silenciarJack()
+{
+    if (void* biblioteca = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL))
+    {
+        using Mensagens = void (*) (void (*) (const char*));
+        const auto nada = [] (const char*) {};
+        for (const char* nome : { "jack_set_error_function", "jack_set_info_function" })
+            if (auto definir = reinterpret_cast<Mensagens> (dlsym (biblioteca, nome)))
+                definir (nada);
+        // Kept open: libjack keeps the functions it was given.
+    }
+}

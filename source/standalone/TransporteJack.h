@@ -35,3 +35,7 @@ private:
     TransporteJack (const TransporteJack&) = delete;
     TransporteJack& operator= (const TransporteJack&) = delete;
 };
+
+// Keeps libjack from printing to the terminal (it complains at every look for a server that is not
+// running, which the device list does at each launch); the application says itself what it could open.
+void silenciarJack();
