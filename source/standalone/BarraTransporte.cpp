@@ -45,8 +45,7 @@ BarraTransporte::BarraTransporte (Reprodutor& r) : reprodutor (r)
     tempo.setSliderStyle (juce::Slider::IncDecButtons);
     tempo.setIncDecButtonsMode (juce::Slider::incDecButtonsDraggable_AutoDirection);
     tempo.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 86, ALTURA - 14);
-    tempo.setRange (Relogio::TEMPO_MIN, Relogio::TEMPO_MAX, 0.1);
-    tempo.setNumDecimalPlacesToDisplay (1);
+    tempo.setRange (Relogio::TEMPO_MIN, Relogio::TEMPO_MAX, 1.0);
     tempo.setTextValueSuffix (" BPM");
     tempo.setValue (reprodutor.relogio().tempoPedido(), juce::dontSendNotification);
     tempo.onValueChange = [this] { reprodutor.definirTempo (tempo.getValue()); };

@@ -3,6 +3,13 @@
 # all); then under a virtual display with no audio device: it shows its window and quits cleanly on
 # SIGINT and SIGTERM, and a corrupt settings file is set aside with a message.
 set -euo pipefail
+# The application looks for a JACK server at every launch: as root, a private /dev/shm keeps it away from
+# other JACK servers and from stale entries of killed ones (see jalv_check.sh).
+if [ -z "${QUIBADOR_SHM_PROPRIO:-}" ] && [ "$(id -u)" -eq 0 ] \
+    && unshare --mount --propagation private sh -c 'mount -t tmpfs tmpfs /dev/shm' 2>/dev/null; then
+    export QUIBADOR_SHM_PROPRIO=1
+    exec unshare --mount --propagation private bash -c 'mount -t tmpfs tmpfs /dev/shm && exec bash "$0" "$@"' "$0" "$@"
+fi
 app=$1 versao=$2
 export HOME=$(mktemp -d)
 falha() { echo "FAIL: $*"; [ -f "$HOME/app.log" ] && cat "$HOME/app.log"; exit 1; }
@@ -40,7 +47,12 @@ abrir_e_fechar() {
         [ -n "$janela" ] && break
         sleep 0.1
     done
-    [ -n "$janela" ] || { kill -9 $pid; falha "no window"; }
+    if [ -z "$janela" ]; then
+        local rc=0
+        kill -9 $pid 2>/dev/null || true
+        wait $pid || rc=$?
+        falha "no window (exit code $rc)"
+    fi
     sleep 0.5
     echo "window $janela: $(xdotool getwindowgeometry "$janela" | tail -n 1 | xargs)"
     kill -"$sinal" $pid
