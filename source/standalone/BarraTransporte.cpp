@@ -94,6 +94,7 @@ void BarraTransporte::resized()
 
 void BarraTransporte::atualizar()
 {
+    reprodutor.verificarJack();
     auto& relogio = reprodutor.relogio();
     const bool tocando = relogio.tocando();
     tocar.setButtonText (tocando ? "PARAR" : "TOCAR");

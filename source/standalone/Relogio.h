@@ -83,5 +83,7 @@ private:
     std::atomic<double> publicadoTempo { 120.0 };
 };
 
+static_assert (std::atomic<double>::is_always_lock_free, "the audio thread reads the tempo without locks");
+
 // Bar and beat of a position in quarter notes (4/4), both from 1: "5.3". Before 0 counts as 0.
 std::string compassoBatida (double ppq);

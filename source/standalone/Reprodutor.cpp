@@ -27,6 +27,9 @@ Reprodutor::Reprodutor (juce::PropertySet& a) : ajustes (a)
 
     player.setProcessor (processor.get());
     silenciarJack();
+    // Following JACK, its transport is there before the first block.
+    if (querJack)
+        jack.conectar();
     abrirDispositivos();
     deviceManager.addChangeListener (this);
     changeListenerCallback (&deviceManager);
@@ -44,29 +47,37 @@ Reprodutor::~Reprodutor()
 
 void Reprodutor::abrirDispositivos()
 {
-    const auto salvo = ajustes.getXmlValue ("audioSetup");
-    auto erro = deviceManager.initialise (0, 2, salvo.get(), true);
-    if (salvo != nullptr && erro.isNotEmpty())
-    {
-        std::cerr << "Quibador 24600: the saved audio device could not be opened (" << erro
-                  << "); using the default one\n";
-        erro = deviceManager.initialise (0, 2, nullptr, true);
-    }
+    // The callbacks first, so that the processor plays from the device's first block.
+    deviceManager.addAudioCallback (this);
+    deviceManager.addMidiInputDeviceCallback ({}, &player);
+
+    auto salvo = ajustes.getXmlValue ("audioSetup");
+    const bool escolhido = salvo != nullptr;
     // The first time, a running JACK server is the device a JACK user expects.
-    if (salvo == nullptr)
+    if (! escolhido)
         for (auto* tipo : deviceManager.getAvailableDeviceTypes())
             if (tipo->getTypeName() == JACK)
             {
                 tipo->scanForDevices();
-                if (! tipo->getDeviceNames().isEmpty())
-                    deviceManager.setCurrentAudioDeviceType (JACK, true);
+                const auto nomes = tipo->getDeviceNames (false);
+                if (nomes.isEmpty())
+                    break;
+                salvo = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+                salvo->setAttribute ("deviceType", JACK);
+                salvo->setAttribute ("audioOutputDeviceName", nomes[juce::jmax (0, tipo->getDefaultDeviceIndex (false))]);
             }
+
+    auto erro = deviceManager.initialise (0, 2, salvo.get(), true);
+    if (salvo != nullptr && erro.isNotEmpty())
+    {
+        if (escolhido)
+            std::cerr << "Quibador 24600: the saved audio device could not be opened (" << erro
+                      << "); using the default one\n";
+        erro = deviceManager.initialise (0, 2, nullptr, true);
+    }
     if (deviceManager.getCurrentAudioDevice() == nullptr)
         std::cerr << "Quibador 24600: no audio device is open"
-                  << (erro.isNotEmpty() ? " (" + erro + ")" : juce::String()) << "; choose one in ÁUDIO/MIDI\n";
-
-    deviceManager.addAudioCallback (this);
-    deviceManager.addMidiInputDeviceCallback ({}, &player);
+                  << (erro.isNotEmpty() ? " (" + erro + ")" : juce::String()) << juce::String::fromUTF8 (u8"; choose one in ÁUDIO/MIDI\n");
 }
 
 void Reprodutor::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -77,17 +88,29 @@ void Reprodutor::changeListenerCallback (juce::ChangeBroadcaster*)
         ajustes.setValue ("audioSetup", xml.get());
     auto* dispositivo = deviceManager.getCurrentAudioDevice();
     dispositivoJack = dispositivo != nullptr && dispositivo->getTypeName() == JACK;
-    if (dispositivoJack && querJack)
-        jack.conectar();
+    ultimaTentativa = 0;
+    verificarJack();
 }
 
 bool Reprodutor::jackDisponivel() const { return dispositivoJack.load(); }
 
+void Reprodutor::verificarJack()
+{
+    if (! (querJack && dispositivoJack) || jack.conectado())
+        return;
+    const auto agora = juce::Time::getMillisecondCounter();
+    if (ultimaTentativa != 0 && agora - ultimaTentativa < 2000)
+        return;
+    ultimaTentativa = agora;
+    if (! jack.conectar())
+        std::cerr << "Quibador 24600: could not reach JACK's transport; trying again\n";
+}
+
 void Reprodutor::seguirJack (bool sim)
 {
     querJack = sim;
-    if (sim && dispositivoJack)
-        jack.conectar();
+    ultimaTentativa = 0;
+    verificarJack();
 }
 
 void Reprodutor::alternar()

@@ -35,6 +35,9 @@ public:
     void seguirJack (bool sim);
     bool seguindoJack() const { return querJack.load(); }
     bool jackDisponivel() const;
+    // Message thread, now and then: connects to JACK's transport when following it is wanted and the
+    // connection is missing (a server started later, a failed first try).
+    void verificarJack();
 
     // The framework's device selector, in a window of its own.
     void mostrarAjustes();
@@ -61,6 +64,7 @@ private:
     std::atomic<bool> querJack { false };
     std::atomic<bool> dispositivoJack { false }; // the open audio device is JACK's
     double taxa = 48000.0;                      // audio thread
+    juce::uint32 ultimaTentativa = 0;           // when verificarJack last tried, in ms
 
     JUCE_DECLARE_NON_COPYABLE (Reprodutor)
 };

@@ -2,7 +2,8 @@
 # The Standalone on a dummy JACK server under a virtual display. Started with --play it plays the song
 # by itself (a quiet intro, then drums and bass from the verse on), with the tempo and the arrangement
 # kept from its last launch, and quits cleanly on SIGTERM. Following JACK's transport, jack_transport
-# starts, stops and relocates it, and a timebase master's tempo places it.
+# starts, stops and relocates it, a timebase master's tempo places it, and the strip's switch turns that
+# on and off.
 set -euo pipefail
 # JACK keeps its servers' registry in /dev/shm (see jalv_check.sh): as root, a private one.
 if [ -z "${QUIBADOR_SHM_PROPRIO:-}" ] && [ "$(id -u)" -eq 0 ] \
@@ -24,6 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 falha() { echo "FAIL: $*"; [ -f "$work/app.log" ] && cat "$work/app.log"; exit 1; }
+trap 'echo "FAIL: line $LINENO"' ERR
 
 jackd --no-realtime -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
 jack_wait -w -t 10 > /dev/null 2>&1
@@ -45,6 +47,16 @@ terminar() {
     pid=""
     [ $rc -eq 0 ] || falha "exit code $rc on SIGTERM"
 }
+# The window (it may show a moment after the audio starts).
+janela() {
+    local w
+    for _ in $(seq 100); do
+        w=$(xdotool search --onlyvisible --name '^Quibador 24600$' 2>/dev/null | head -n 1 || true)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    falha "no window"
+}
 gravar() { jack_rec -f "$work/$1.wav" -d "$2" 'Quibador 24600:out_1' 'Quibador 24600:out_2' > /dev/null; }
 transporte() { echo "$1" | jack_transport > /dev/null 2>&1; }
 # RMS of a recording (from $2 for $3 seconds), whole or below 150 Hz (kick and bass).
@@ -55,10 +67,9 @@ maior() { awk -v a="$1" -v b="$2" -v f="${3:-1}" 'BEGIN { exit !(a > f * b) }'; 
 # 1. First launch: 300 BPM from the command line, and the 32-bar song chosen in the editor (the right
 #    arrow of its "Arranjo" selector, at design (614, 386), below the 44-pixel transport strip).
 iniciar --no-intro --tempo 300
-janela=$(xdotool search --onlyvisible --name '^Quibador 24600$' | head -n 1)
-[ -n "$janela" ] || falha "no window"
+w=$(janela)
 sleep 0.5
-xdotool mousemove --window "$janela" 614 430 click 1
+xdotool mousemove --window "$w" 614 430 click 1
 sleep 0.5
 terminar
 grep -q '<VALUE name="tempo" val="300' "$ajustes" || falha "the tempo was not kept"
@@ -108,4 +119,24 @@ transporte stop
 echo "timebase master at 60 BPM, frame 768000: below 150 Hz $(grave mestre 0 1.5)"
 maior "$(grave mestre 0 1.5)" "$(grave ponte 0 1.5)" 2.5 || falha "the timebase master's tempo was not followed"
 terminar
+
+# 5. The switch in the strip ("SEGUIR TRANSPORTE JACK", at (850, 22)) is kept on from the last launch;
+#    clicked off, JACK's transport no longer drives it.
+iniciar
+transporte play
+sleep 0.3
+gravar seguindo 1
+transporte stop
+w=$(janela)
+xdotool mousemove --window "$w" 850 22 click 1
+sleep 2
+transporte play
+sleep 0.3
+gravar solto 1
+transporte stop
+terminar
+echo "the strip's switch: RMS following $(rms seguindo 0 1), switched off $(rms solto 0 1)"
+maior "$(rms seguindo 0 1)" 0.05 || falha "the JACK switch was not kept"
+maior "$(rms seguindo 0 1)" "$(rms solto 0 1)" 5 || falha "switched off, JACK's transport still drives it"
+grep -q '<VALUE name="seguirJack" val="0"' "$ajustes" || falha "the switch's state was not kept"
 echo "ok"
