@@ -11,7 +11,7 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config ccache git
     juce-modules-source libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev libxcomposite-dev libgl-dev
-    libpng-dev libjpeg-dev zlib1g-dev
+    libpng-dev libjpeg-dev zlib1g-dev libjack-jackd2-dev
     libgtest-dev libbenchmark-dev fontconfig-config fonts-dejavu-core
     python3
 )

@@ -9,7 +9,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
-#include <csignal>
 #include <limits>
 
 namespace
@@ -68,18 +67,6 @@ QuibadorProcessor::QuibadorProcessor()
     motor.prepare (sampleRate);
 
     carregarAbertura (BinaryData::abertura_wav, size_t (BinaryData::abertura_wavSize));
-
-   #if JUCE_LINUX
-    // The framework's standalone application quits cleanly on SIGINT only; a desktop session ends
-    // programs with SIGTERM, so the standalone turns that into the same request.
-    if (wrapperType == wrapperType_Standalone)
-    {
-        struct sigaction acao {};
-        acao.sa_handler = [] (int) { ::raise (SIGINT); };
-        sigemptyset (&acao.sa_mask);
-        sigaction (SIGTERM, &acao, nullptr);
-    }
-   #endif
 }
 
 QuibadorProcessor::~QuibadorProcessor() = default;

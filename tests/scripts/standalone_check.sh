@@ -1,31 +1,81 @@
 #!/usr/bin/env bash
-# The Standalone starts under a virtual display with no audio device, shows its window, and quits
-# cleanly on SIGINT and SIGTERM.
+# The Standalone's command line without a display (--help, --version, unknown options, no display at
+# all); then under a virtual display with no audio device: it shows its window and quits cleanly on
+# SIGINT and SIGTERM, and a corrupt settings file is set aside with a message.
 set -euo pipefail
-app=$1
+# The application looks for a JACK server at every launch: as root, a private /dev/shm keeps it away from
+# other JACK servers and from stale entries of killed ones (see jalv_check.sh).
+if [ -z "${QUIBADOR_SHM_PROPRIO:-}" ] && [ "$(id -u)" -eq 0 ] \
+    && unshare --mount --propagation private sh -c 'mount -t tmpfs tmpfs /dev/shm' 2>/dev/null; then
+    export QUIBADOR_SHM_PROPRIO=1
+    exec unshare --mount --propagation private bash -c 'mount -t tmpfs tmpfs /dev/shm && exec bash "$0" "$@"' "$0" "$@"
+fi
+app=$1 versao=$2
 export HOME=$(mktemp -d)
-tela=$(( 50 + $$ % 200 ))
+falha() { echo "FAIL: $*"; [ -f "$HOME/app.log" ] && cat "$HOME/app.log"; exit 1; }
+
+(unset DISPLAY; "$app" --help) > "$HOME/ajuda.txt" || falha "--help: exit code $?"
+grep -q -- '--follow-jack' "$HOME/ajuda.txt" || falha "--help does not list the options"
+[ "$(unset DISPLAY; "$app" --version)" = "Quibador 24600 $versao" ] || falha "--version is not $versao"
+rc=0; (unset DISPLAY; "$app" --play --frobnicate) 2> "$HOME/erro.txt" || rc=$?
+[ $rc -eq 2 ] && grep -q "unknown option '--frobnicate'" "$HOME/erro.txt" || falha "unknown option: exit code $rc"
+rc=0; (unset DISPLAY; "$app" --tempo 900) 2> "$HOME/erro.txt" || rc=$?
+[ $rc -eq 2 ] || falha "--tempo 900: exit code $rc"
+for tela in "" ":4077"; do
+    rc=0; DISPLAY=$tela "$app" --play > "$HOME/app.log" 2>&1 || rc=$?
+    # A clear message and an ordinary exit code, not a signal (128 + n).
+    [ $rc -ne 0 ] && [ $rc -lt 128 ] && grep -q "no display" "$HOME/app.log" \
+        || falha "without a display (DISPLAY='$tela'): exit code $rc"
+done
+echo "command line ok; without a display: $(head -n 1 "$HOME/app.log")"
+
+# A display of our own, away from :0 (where the framework looks when DISPLAY is unset, so that
+# headless tests running meanwhile would end up on it).
+tela=$(( 100 + $$ % 800 ))
+while [ -e "/tmp/.X$tela-lock" ] || [ -e "/tmp/.X11-unix/X$tela" ]; do tela=$(( tela + 1 )); done
 Xvfb ":$tela" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$HOME"' EXIT
 export DISPLAY=":$tela"
 for _ in $(seq 50); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
 
-for sinal in INT TERM; do
+# Starts the application, waits for its window, ends it with a signal: it must quit with exit code 0.
+abrir_e_fechar() {
+    local sinal=$1
     "$app" > "$HOME/app.log" 2>&1 &
-    pid=$!
-    janela=""
+    local pid=$!
+    local janela=""
     for _ in $(seq 100); do
         janela=$(xdotool search --onlyvisible --name '^Quibador 24600$' 2>/dev/null | head -n 1 || true)
         [ -n "$janela" ] && break
         sleep 0.1
     done
-    [ -n "$janela" ] || { echo "no window"; cat "$HOME/app.log"; kill -9 $pid; exit 1; }
+    if [ -z "$janela" ]; then
+        local rc=0
+        kill -9 $pid 2>/dev/null || true
+        wait $pid || rc=$?
+        falha "no window (exit code $rc)"
+    fi
+    sleep 0.5
     echo "window $janela: $(xdotool getwindowgeometry "$janela" | tail -n 1 | xargs)"
     kill -"$sinal" $pid
-    rc=0
-    timeout 10 tail --pid=$pid -f /dev/null || { echo "did not quit on SIG$sinal"; kill -9 $pid; exit 1; }
+    local rc=0
+    timeout 10 tail --pid=$pid -f /dev/null || { kill -9 $pid; falha "did not quit on SIG$sinal"; }
     wait $pid || rc=$?
-    [ $rc -eq 0 ] || { echo "SIG$sinal: exit code $rc"; exit 1; }
+    [ $rc -eq 0 ] || falha "SIG$sinal: exit code $rc"
     echo "quit cleanly on SIG$sinal"
+}
+
+for sinal in INT TERM; do
+    abrir_e_fechar $sinal
 done
+
+ajustes="$HOME/.config/Quibador 24600.settings"
+grep -q '<VALUE name="estado"' "$ajustes" || falha "the state was not kept in $ajustes"
+printf '<?xml version="1.0"?>\n<PROPERTIES><VALUE name="tempo" val="1' > "$ajustes"
+cp "$ajustes" "$HOME/corrompido"
+abrir_e_fechar TERM
+grep -q "could not be read and was ignored" "$HOME/app.log" || falha "no message about the corrupt settings"
+cmp -s "$HOME/corrompido" "$ajustes.corrompido" || falha "the corrupt settings were not kept aside"
+grep -q '<VALUE name="estado"' "$ajustes" || falha "the settings were not written anew"
+echo "corrupt settings: $(cat "$HOME/app.log")"

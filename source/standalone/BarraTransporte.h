@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Reprodutor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The strip above the editor: play/stop, back to bar 1, the tempo (typed or dragged), where the song is
+// (bar.beat and section), the switch that follows JACK's transport, and the audio/MIDI settings.
+class BarraTransporte : public juce::Component, private juce::Timer
+{
+public:
+    static constexpr int ALTURA = 44;
+
+    explicit BarraTransporte (Reprodutor& reprodutor);
+    ~BarraTransporte() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Brings the shown state up to date (the timer does it 30 times a second).
+    void atualizar();
+
+    // What the strip shows, for tests and the window title.
+    juce::String textoPosicao() const { return posicao.getText(); }
+    juce::String textoSecao() const { return secao.getText(); }
+
+private:
+    void timerCallback() override { atualizar(); }
+
+    Reprodutor& reprodutor;
+    juce::LookAndFeel_V4 visual;
+    juce::TextButton tocar, inicio, ajustes;
+    juce::Slider tempo;
+    juce::Label posicao, secao;
+    juce::ToggleButton seguirJack;
+
+    JUCE_DECLARE_NON_COPYABLE (BarraTransporte)
+};

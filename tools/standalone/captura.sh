@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# docs/standalone.png: the Standalone window (transport strip and editor) playing the chorus of the song,
+# on a dummy JACK server under a virtual display. Needs jackd2, xvfb, xdotool and Debian's imagemagick.
+#   tools/standalone/captura.sh "build/Quibador_artefacts/Release/Standalone/Quibador 24600" docs/standalone.png
+set -euo pipefail
+if [ -z "${QUIBADOR_SHM_PROPRIO:-}" ] && [ "$(id -u)" -eq 0 ] \
+    && unshare --mount --propagation private sh -c 'mount -t tmpfs tmpfs /dev/shm' 2>/dev/null; then
+    export QUIBADOR_SHM_PROPRIO=1
+    exec unshare --mount --propagation private bash -c 'mount -t tmpfs tmpfs /dev/shm && exec bash "$0" "$@"' "$0" "$@"
+fi
+app=$(realpath "$1") saida=$(realpath -m "$2")
+work=$(mktemp -d)
+export HOME=$work JACK_DEFAULT_SERVER="quibador-captura-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+trap 'pkill -P $$ 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+jackd --no-realtime -d dummy -r 48000 -p 512 > /dev/null 2>&1 &
+jack_wait -w -t 10 > /dev/null 2>&1
+# A display of our own, away from :0 (where the framework looks when DISPLAY is unset, so that
+# headless tests running meanwhile would end up on it).
+tela=$(( 100 + $$ % 800 ))
+while [ -e "/tmp/.X$tela-lock" ] || [ -e "/tmp/.X11-unix/X$tela" ]; do tela=$(( tela + 1 )); done
+Xvfb ":$tela" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+export DISPLAY=":$tela"
+for _ in $(seq 50); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
+janela() { xdotool search --sync --onlyvisible --name '^Quibador 24600$' | head -n 1; }
+
+# The 32-bar song chosen in the editor (the right arrow of "Arranjo"), kept for the next launch.
+"$app" --no-intro --tempo 140 > /dev/null 2>&1 &
+sleep 2
+xdotool mousemove --window "$(janela)" 614 430 click 1
+sleep 0.5
+kill -TERM $!
+wait $!
+
+# Bar 13 (the chorus) starts 20.6 s after the first audio block at 140 BPM.
+"$app" --play > /dev/null 2>&1 &
+sleep 24
+/usr/bin/import -window "$(janela)" "$saida"
+kill -TERM $!
+wait $!
+echo "$saida"
