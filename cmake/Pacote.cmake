@@ -68,7 +68,9 @@ set (QUIBADOR_PACOTE_LV2 "lib/lv2/Quibador 24600.lv2")
 
 install (FILES "$<TARGET_FILE:Quibador_VST3>" DESTINATION "${QUIBADOR_PACOTE_VST3}")
 install (FILES "$<TARGET_FILE:Quibador_LV2>" DESTINATION "${QUIBADOR_PACOTE_LV2}")
-install (DIRECTORY "${QUIBADOR_PACOTE_LV2_DIR}/" DESTINATION "${QUIBADOR_PACOTE_LV2}" FILES_MATCHING PATTERN "*.ttl")
+# the bundle's data (the Turtle files and whatever else the bundle holds) beside its shared object
+install (DIRECTORY "${QUIBADOR_PACOTE_LV2_DIR}/" DESTINATION "${QUIBADOR_PACOTE_LV2}"
+    PATTERN "*.so" EXCLUDE)
 install (PROGRAMS "$<TARGET_FILE:Quibador_Standalone>" DESTINATION bin RENAME ${QUIBADOR_PACOTE})
 install (PROGRAMS "$<TARGET_FILE:quibador-render>" "$<TARGET_FILE:quibador-snapshot>" DESTINATION bin)
 install (FILES "${QUIBADOR_PACOTE_FONTE}/${QUIBADOR_PACOTE}.desktop" DESTINATION share/applications)

@@ -14,7 +14,7 @@ aqui=$(cd "$(dirname "$0")" && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "package_check.sh: run as root (it builds a chroot)"; exit 1; }
 
 echo "== lintian"
-lintian --fail-on error,warning --suppress-tags hardening-no-bindnow,hardening-no-fortify-functions "$deb"
+lintian --fail-on error,warning "$deb"
 echo "lintian: no errors or warnings"
 
 trabalho=$(mktemp -d)
