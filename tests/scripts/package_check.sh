@@ -18,8 +18,19 @@ lintian --fail-on error,warning "$deb"
 echo "lintian: no errors or warnings"
 
 trabalho=$(mktemp -d)
-trap 'rm -rf "$trabalho"' EXIT
 raiz=$trabalho/raiz
+# The root's /proc and /dev/shm are unmounted before anything is removed, and nothing is removed while
+# they are still mounted.
+limpar() {
+    umount -l "$raiz/dev/shm" 2>/dev/null || true
+    umount -l "$raiz/proc" 2>/dev/null || true
+    if mountpoint -q "$raiz/proc" 2>/dev/null || mountpoint -q "$raiz/dev/shm" 2>/dev/null; then
+        echo "package_check.sh: $raiz is still mounted; left in place"
+    else
+        rm -rf "$trabalho"
+    fi
+}
+trap limpar EXIT
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/quibador
 base=$cache/bookworm-minbase.tar
 mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
@@ -110,9 +121,9 @@ done
 echo "removed: none of the package's $(grep -c . arquivos) paths is left"
 DENTRO
 
-# A private mount and process namespace: /proc and /dev/shm vanish with it, and so does any process the
-# checks leave running.
-unshare --mount --pid --fork --propagation private bash -c '
+# A process namespace of its own: whatever the checks leave running ends with it. (Not a mount namespace:
+# inside a chroot, as on the fresh-machine check, its root cannot be made private.)
+unshare --pid --fork bash -c '
     raiz=$1 uri=$2
     mount -t proc proc "$raiz/proc"
     mkdir -p "$raiz/dev/shm" && mount -t tmpfs tmpfs "$raiz/dev/shm"
