@@ -2,6 +2,8 @@
 # Sets up, builds and runs Quibador 24600 on Debian 12.
 #   ./run.sh demo   install dependencies, build Release, install the VST3 and LV2 bundles, render a demo song
 #   ./run.sh test   install dependencies, build, run every test
+#   ./run.sh package        build Release and the Debian package quibador-24600_<version>_amd64.deb
+#   ./run.sh package-test   the package, then install, use and remove it on a clean Debian 12 root
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -25,6 +27,12 @@ TEST_PACKAGES=(
     ardour python3-numpy
     clang-19 libclang-rt-19-dev
 )
+
+# What makes the Debian package: dpkg-shlibdeps computes its dependencies (CPack needs `file` to find the
+# binaries), help2man writes the tools' manual pages, rsvg-convert draws the icon.
+PACKAGE_PACKAGES=(dpkg-dev file help2man librsvg2-bin)
+# What checks it: lintian, and debootstrap for the clean root it is installed on.
+PACKAGE_TEST_PACKAGES=(lintian debootstrap)
 
 install_dependencies() {
     local missing=()
@@ -85,8 +93,30 @@ test)
     cmake --build "$dir" -j2 --target quibador_realtime_tests
     ctest --test-dir "$dir" --output-on-failure -j2
     ;;
+package | package-test)
+    if [ "$1" = package ]; then
+        install_dependencies "${PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+        configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUIBADOR_TESTS=OFF
+    else
+        install_dependencies "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${PACKAGE_TEST_PACKAGES[@]}"
+        configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUIBADOR_TESTS=ON
+    fi
+    cmake --build "$BUILD" -j2 --target Quibador_VST3 Quibador_LV2 Quibador_Standalone quibador-render \
+        quibador-snapshot quibador_pacote
+    rm -f "$BUILD"/quibador-24600_*.deb "$ROOT"/quibador-24600_*.deb
+    (cd "$BUILD" && cpack -G DEB > cpack.log 2>&1) || { cat "$BUILD/cpack.log"; exit 1; }
+    mv "$BUILD"/quibador-24600_*_amd64.deb "$ROOT/"
+    deb=$(ls "$ROOT"/quibador-24600_*_amd64.deb)
+    echo "== package: $deb"
+    dpkg-deb -f "$deb" Version Depends | sed 's/^/   /'
+    if [ "$1" = package-test ]; then
+        cmake --build "$BUILD" -j2 --target quibador_hosting_tests
+        bash "$ROOT/tests/scripts/package_check.sh" "$deb" \
+            "$BUILD/tests/quibador_hosting_tests_artefacts/Release/quibador_hosting_tests" "$(cat "$BUILD/pacote/lv2uri")"
+    fi
+    ;;
 *)
-    echo "usage: $0 demo|test" >&2
+    echo "usage: $0 demo|test|package|package-test" >&2
     exit 2
     ;;
 esac

@@ -12,6 +12,14 @@ struct Carregado
     juce::PluginDescription descricao;
 };
 
+// The bundle built alongside the test, or an installed one named by an environment variable
+// (QUIBADOR_VST3_BUNDLE, QUIBADOR_LV2_BUNDLE), as the package check does.
+juce::File pacote (const char* variavel, const juce::File& construido)
+{
+    const auto instalado = juce::SystemStats::getEnvironmentVariable (variavel, {});
+    return instalado.isNotEmpty() ? juce::File (instalado) : construido;
+}
+
 Carregado localizar (const juce::String& qual)
 {
     Carregado c;
@@ -20,12 +28,13 @@ Carregado localizar (const juce::String& qual)
     {
         c.formato = std::make_unique<juce::VST3PluginFormat>();
         // the binary sits in <bundle>/Contents/<arch>; the host is given the bundle
-        arquivoOuId = juce::File (QUIBADOR_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
+        const auto construido = juce::File (QUIBADOR_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+        arquivoOuId = pacote ("QUIBADOR_VST3_BUNDLE", construido).getFullPathName();
     }
     else
     {
         c.formato = std::make_unique<juce::LV2PluginFormat>();
-        const juce::File bundle (QUIBADOR_LV2_BUNDLE);
+        const auto bundle = pacote ("QUIBADOR_LV2_BUNDLE", juce::File (QUIBADOR_LV2_BUNDLE));
         const auto ids = c.formato->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
         EXPECT_TRUE (ids.contains (QUIBADOR_LV2URI)) << ids.joinIntoString (", ");
         arquivoOuId = QUIBADOR_LV2URI;
@@ -100,6 +109,12 @@ TEST_P (Hosting, HostSeesTheInstrumentItsParametersAndPrograms)
 {
     auto c = localizar (GetParam());
     EXPECT_EQ (c.descricao.name, "Quibador 24600");
+    // the project's version reaches VST3 hosts (for LV2 it is the Turtle's doap:revision, which JUCE's LV2
+    // hosting does not read)
+    if (juce::String (GetParam()) == "VST3")
+    {
+        EXPECT_EQ (c.descricao.version, QUIBADOR_VERSAO_PROJETO);
+    }
     EXPECT_TRUE (c.descricao.isInstrument);
     EXPECT_EQ (c.descricao.numOutputChannels, 2);
     EXPECT_EQ (c.descricao.numInputChannels, 0);

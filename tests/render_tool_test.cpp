@@ -165,3 +165,14 @@ TEST_F (RenderTool, SameArgumentsGiveTheSameFileAlsoWithAMidiFile)
     dir.getChildFile ("c.wav").loadFileAsData (dc);
     EXPECT_EQ (dc, da);
 }
+
+TEST_F (RenderTool, VersionIsTheProjectsAndDashOIsTheOutput)
+{
+    auto r = render ({ "--version" });
+    EXPECT_EQ (r.codigo, 0);
+    EXPECT_EQ (r.saida, std::string ("quibador-render ") + QUIBADOR_VERSAO_PROJETO + "\n");
+
+    r = render ({ "--bars", "1", "--tail", "0", "-o", caminho ("curto.wav") });
+    ASSERT_EQ (r.codigo, 0) << r.erro;
+    EXPECT_EQ (arquivos(), juce::StringArray ("curto.wav"));
+}

@@ -9,7 +9,9 @@
 #include <optional>
 
 const char* const AJUDA_RENDER =
-    "usage: quibador-render [options] --out FILE.wav\n"
+    "Usage: quibador-render [options] --out FILE.wav\n"
+    "Plays Quibador 24600 offline with a simulated host and writes the song as a WAV file.\n"
+    "\n"
     "  --program N         factory program 0..12 (its sound)            default 0\n"
     "  --pull              also pull the program's track (key, scale, rhythms, melody)\n"
     "  --bars N            bars the host plays, 1..1024                  default 8, or 32 for a song\n"
@@ -20,7 +22,9 @@ const char* const AJUDA_RENDER =
     "  --tail SECONDS      stopped time rendered after the bars, 0..30   default 3\n"
     "  --midi FILE.mid     standard MIDI file played as the player's notes (beats follow --tempo)\n"
     "  --record on|off     write played notes into the melody            default on\n"
-    "  --out FILE.wav      output file (24-bit stereo WAV), written atomically\n";
+    "  -o, --out FILE.wav  output file (24-bit stereo WAV), written atomically\n"
+    "  -h, --help          this help\n"
+    "  --version           the version\n";
 
 namespace
 {
@@ -114,7 +118,7 @@ std::optional<Opcoes> lerOpcoes (const juce::StringArray& args, std::ostream& er
             else
                 return std::nullopt;
         }
-        else if (nome == "--arrangement" || nome == "--record" || nome == "--midi" || nome == "--out")
+        else if (nome == "--arrangement" || nome == "--record" || nome == "--midi" || nome == "--out" || nome == "-o")
         {
             const auto v = valor();
             if (! v)
@@ -207,6 +211,11 @@ int executarRender (const juce::StringArray& argumentos, std::ostream& saida, st
     if (argumentos.contains ("--help") || argumentos.contains ("-h"))
     {
         saida << AJUDA_RENDER;
+        return 0;
+    }
+    if (argumentos.contains ("--version"))
+    {
+        saida << "quibador-render " << JucePlugin_VersionString << "\n";
         return 0;
     }
     const auto opcoes = lerOpcoes (argumentos, erro);

@@ -12,8 +12,10 @@
 namespace
 {
 const char* const AJUDA =
-    "usage: quibador-snapshot [options] --out FILE.png\n"
-    "       quibador-snapshot --intro-frames FOLDER [--fps F]\n"
+    "Usage: quibador-snapshot [options] --out FILE.png\n"
+    "   or: quibador-snapshot --intro-frames FOLDER [--fps F]\n"
+    "Draws the Quibador 24600 editor without a display and writes it as a PNG file, or its intro as frames.\n"
+    "\n"
     "  --width W           editor width, 826..1770 (the height follows the fixed aspect)   default 1180\n"
     "  --scale S           pixel scale of the image, 0.25..4                               default 1\n"
     "  --time T            seconds of the editor's clock, 0..600                           default 0\n"
@@ -25,7 +27,10 @@ const char* const AJUDA =
     "  --tempo BPM         host tempo, 30..300                                              default 120\n"
     "  --intro             the editor opens with its intro scene (as the first editor of a processor does)\n"
     "  --intro-frames DIR  write the portrait intro, 1080 x 1920, as empe_000.jpg ... (PNG from its exit on)\n"
-    "  --fps F             frames per second of --intro-frames, 1..120                      default 30\n";
+    "  --fps F             frames per second of --intro-frames, 1..120                      default 30\n"
+    "  -o, --out FILE.png  output file\n"
+    "  -h, --help          this help\n"
+    "  --version           the version\n";
 
 int falhar (const juce::String& mensagem)
 {
@@ -62,12 +67,17 @@ int main (int argc, char* argv[])
             std::cout << AJUDA;
             return 0;
         }
+        else if (o == "--version")
+        {
+            std::cout << "quibador-snapshot " << JucePlugin_VersionString << "\n";
+            return 0;
+        }
         else if (o == "--pull") puxar = true;
         else if (o == "--stopped") parado = true;
         else if (o == "--intro") intro = true;
         else if (o == "--intro-frames" && temValor) quadros = a[++i];
         else if (o == "--fps" && numero (1, 120, v)) fps = v;
-        else if (o == "--out" && temValor) saida = a[++i];
+        else if ((o == "--out" || o == "-o") && temValor) saida = a[++i];
         else if (o == "--arrangement" && temValor && (a[i + 1] == "loop" || a[i + 1] == "song")) faixa = a[++i] == "song";
         else if (o == "--width" && numero (826, 1770, v)) largura = int (v);
         else if (o == "--scale" && numero (0.25, 4, v)) escala = v;
