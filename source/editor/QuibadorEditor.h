@@ -121,28 +121,22 @@ private:
     int topoPaineis = 0;       // its first row, in device pixels
     float escalaCamada = 0.0f;
     juce::Rectangle<int> tamanhoCamada;
-    // Children whose picture depends on a few values only: at the design size they are kept as cached
-    // images and repainted when those values change (`aparencia` sums them up). Elsewhere they are drawn
-    // directly, so that a scaled editor shows no resampled copies.
-    struct Guardado
-    {
-        juce::Component* filho;
-        std::function<uint64_t()> aparencia;
-        std::function<juce::Rectangle<int>()> area; // the part to redraw, when not the whole child
-        uint64_t ultima;
-    };
-    std::vector<Guardado> guardados;
+    // Steady children (knobs, selectors, step editor...) are kept as pictures made at the device resolution
+    // of their place; a picture is redrawn when the calls its child's paint makes differ from the ones it was
+    // drawn from (see `Impressao`), so that it cannot show anything stale.
+    std::vector<juce::Component*> guardados;
 
     // The editor composes its frame itself (background, rain, panels, every child and the overlay) and
     // copies it to the screen once; switched off, the framework paints the children as usual.
     struct Pintor;
     bool compor = true;
     void definirPintura();
-    void comporFilhos (juce::Rectangle<int> areaNoQuadro, juce::Rectangle<int> clipe);
+    void comporFilhos (juce::Rectangle<int> areaNoQuadro);
     static void pintarFilho (juce::Graphics& g, juce::Component& filho);
-    void guardar (juce::Component& filho, std::function<uint64_t()> aparencia,
-                  std::function<juce::Rectangle<int>()> area = {});
-    void conferirGuardados();
+    // Brings a kept child's picture up to date for the frame's pixel scale.
+    void atualizarRetrato (Pintor& pintor);
+    // Device pixels per design unit in the frame being painted.
+    float escalaNaTela() const { return escalaCamada * float (getWidth()) / float (LARGURA); }
 
     int32_t vistoBumbo = -1, vistoCaixa = -1, vistoBaixo = -1, vistoArpejo = -1, vistoMelodia = -1, vistoGravado = -1;
 

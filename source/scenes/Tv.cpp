@@ -192,7 +192,7 @@ float Crt::forcaGlitch (const Cena& c)
 
 void Crt::prepararCamada (float s)
 {
-    // Scanlines and vignette are drawn once per pixel density.
+    // Scanlines and vignette are drawn once per pixel density, and the grain tiles stretched to it.
     if (camada.isValid() && std::abs (s - escala) <= 0.01f)
         return;
     const int W = getWidth(), H = getHeight();
@@ -217,36 +217,48 @@ void Crt::prepararCamada (float s)
         for (int x = 0; x < pixels.width; ++x)
             alfas[size_t (y * pixels.width + x)] = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getAlpha();
     linha.assign (size_t (pixels.width), juce::PixelARGB());
-}
 
-bool Crt::umParaUm (float s) const
-{
-    return std::abs (s - 1.0f) < 0.001f && camada.getWidth() == getWidth() && camada.getHeight() == getHeight();
+    ladoNaTela = std::max (1, juce::roundToInt (192.0f * s));
+    for (int i = 0; i < 3; ++i)
+    {
+        if (ladoNaTela == 192)
+        {
+            graosNaTela[i] = graos[i];
+            continue;
+        }
+        graosNaTela[i] = juce::Image (juce::Image::ARGB, ladoNaTela, ladoNaTela, true);
+        juce::Graphics gc (graosNaTela[i]);
+        gc.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        gc.drawImageTransformed (graos[i], juce::AffineTransform::scale (float (ladoNaTela) / 192.0f));
+    }
+    faixa = juce::Image (juce::Image::ARGB, pixels.width, FAIXA, false);
 }
 
 void Crt::quadroDoGrao (int& tile, int& ax, int& ay) const
 {
+    // The anchor moves by whole units; at another scale, by the nearest whole device pixels.
     const auto n = juce::int64 (cena.agora * 30.0);
     tile = int (((n % 3) + 3) % 3);
-    ax = int (((37 * n) % 192 + 192) % 192);
-    ay = int (((71 * n) % 192 + 192) % 192);
+    const int L = ladoNaTela;
+    const auto naTela = [L] (juce::int64 v) { return ((juce::roundToInt (float (v) * float (L) / 192.0f)) % L + L) % L; };
+    ax = naTela (((37 * n) % 192 + 192) % 192);
+    ay = naTela (((71 * n) % 192 + 192) % 192);
 }
 
 void Crt::linhaComposta (juce::PixelARGB* destino, int y, int tile, int ax, int ay) const
 {
     // A row of the layer with the grain tile over it, repeated from its anchor.
-    const juce::Image::BitmapData grao (graos[tile], juce::Image::BitmapData::readOnly);
-    const int W = camada.getWidth();
+    const juce::Image::BitmapData grao (graosNaTela[tile], juce::Image::BitmapData::readOnly);
+    const int W = camada.getWidth(), L = ladoNaTela;
     mistura::graoSobreAlfa (destino, alfas.data() + size_t (y * W),
-                            reinterpret_cast<const juce::PixelARGB*> (grao.getLinePointer (((y - ay) % 192 + 192) % 192)),
-                            192, ((0 - ax) % 192 + 192) % 192, W);
+                            reinterpret_cast<const juce::PixelARGB*> (grao.getLinePointer (((y - ay) % L + L) % L)),
+                            L, ((0 - ax) % L + L) % L, W);
 }
 
-void Crt::aplicar (juce::Image::BitmapData& quadro, juce::Rectangle<int> area)
+void Crt::aplicar (juce::Image::BitmapData& quadro, juce::Rectangle<int> area, float s)
 {
-    prepararCamada (1.0f);
-    jassert (umParaUm (1.0f));
-    area = area.getIntersection (getLocalBounds()).getIntersection ({ quadro.width, quadro.height });
+    prepararCamada (s);
+    area = area.getIntersection (camada.getBounds()).getIntersection ({ quadro.width, quadro.height });
     int tile = 0, ax = 0, ay = 0;
     quadroDoGrao (tile, ax, ay);
     for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -259,20 +271,19 @@ void Crt::aplicar (juce::Image::BitmapData& quadro, juce::Rectangle<int> area)
 
 void Crt::paint (juce::Graphics& g)
 {
-    const int W = getWidth(), H = getHeight();
     const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
     prepararCamada (s);
     int tile = 0, ax = 0, ay = 0;
     quadroDoGrao (tile, ax, ay);
 
-    if (umParaUm (s))
+    // One layer pixel per grain pixel per device pixel: layer and grain are composed band by band in a small
+    // image that stays in the cache, and each band is drawn once (one blend per pixel instead of two; the
+    // result differs from blending them in turn by a rounding step at most).
+    const int W = camada.getWidth(), H = camada.getHeight();
+    const auto area = (g.getClipBounds().toFloat() * s).getSmallestIntegerContainer().getIntersection (camada.getBounds());
     {
-        // One layer pixel per grain pixel: layer and grain are composed band by band in a small image
-        // that stays in the cache, and each band is drawn once (one blend per pixel instead of two; the
-        // result differs from blending them in turn by a rounding step at most).
-        if (faixa.getWidth() != W)
-            faixa = juce::Image (juce::Image::ARGB, W, FAIXA, false);
-        const auto area = g.getClipBounds().getIntersection (getLocalBounds());
+        juce::Graphics::ScopedSaveState estado (g);
+        g.addTransform (juce::AffineTransform::scale (1.0f / s));
         for (int y0 = area.getY() - area.getY() % FAIXA; y0 < area.getBottom(); y0 += FAIXA)
         {
             const int altura = std::min (FAIXA, H - y0);
@@ -283,16 +294,6 @@ void Crt::paint (juce::Graphics& g)
             }
             g.drawImage (faixa, 0, y0, W, altura, 0, 0, W, altura);
         }
-    }
-    else
-    {
-        g.drawImageTransformed (camada, juce::AffineTransform::scale (1.0f / escala));
-        // The grain tile repeated over the whole overlay from its moving anchor, drawn as whole-tile blits:
-        // the same pixels as a tiled image fill at an integer offset.
-        g.setOpacity (1.0f);
-        for (int y = ay - 192; y < H; y += 192)
-            for (int x = ax - 192; x < W; x += 192)
-                g.drawImageAt (graos[tile], x, y);
     }
     linhasDeGlitch (g);
 }

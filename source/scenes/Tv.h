@@ -39,9 +39,10 @@ public:
     // How many times the cached layer was drawn.
     int camadasDesenhadas() const { return desenhos; }
 
-    // For an owner that composes its frame itself, one pixel per unit: lays the layer and the grain over
-    // `area` of its frame (the pixels `paint` gives there), then draws the glitch lines with the context.
-    void aplicar (juce::Image::BitmapData& quadro, juce::Rectangle<int> area);
+    // For an owner that composes its frame itself, with `escalaPixel` device pixels per unit and the
+    // overlay's corner on its first pixel: lays the layer and the grain over `area` of its frame (the pixels
+    // `paint` gives there), then draws the glitch lines with the context.
+    void aplicar (juce::Image::BitmapData& quadro, juce::Rectangle<int> area, float escalaPixel);
     void linhasDeGlitch (juce::Graphics& g) const;
 
 private:
@@ -52,8 +53,11 @@ private:
     int desenhos = 0;
     std::vector<uint8_t> alfas; // the layer's alpha, row by row (the layer is black)
     std::vector<juce::PixelARGB> linha;
+    // The grain tiles stretched once to the device scale (the tiles themselves at one pixel per unit), laid
+    // at whole device pixels: the grain costs a copy per pixel at any size.
+    juce::Image graosNaTela[3];
+    int ladoNaTela = 192;
     void prepararCamada (float escalaPixel);
-    bool umParaUm (float escalaPixel) const;
     void quadroDoGrao (int& tile, int& ax, int& ay) const;
     void linhaComposta (juce::PixelARGB* destino, int y, int tile, int ax, int ay) const;
     static constexpr int FAIXA = 32;
