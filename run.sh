@@ -18,7 +18,7 @@ PACKAGES=(
 # and what remakes the face layers and the intro clip, to check that they regenerate alike.
 TEST_PACKAGES=(
     liblilv-dev lv2-dev serdi sordi jackd2 jalv xvfb xauth xdotool x11-utils sox
-    librsvg2-bin espeak-ng libsox-fmt-base
+    librsvg2-bin espeak-ng libsox-fmt-base libgl1-mesa-dri
 )
 
 install_dependencies() {

@@ -1,4 +1,5 @@
 #include "QuibadorEditor.h"
+#include "Janela.h"
 
 #include "../engine/Padroes.h"
 #include "../processor/Programas.h"
@@ -180,9 +181,71 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
 
     definirPintura();
 
-    // Where the platform offers a display, the editor renders through OpenGL; it draws the same without.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+    usarOpenGl (true);
+}
+
+// Reads the renderer's name on the OpenGL thread as the context is made; a software one is let go on the
+// message thread, and the framework's renderer takes over.
+struct QuibadorEditor::Sonda : juce::OpenGLRenderer
+{
+    explicit Sonda (QuibadorEditor& e) : editor (&e) {}
+
+    void newOpenGLContextCreated() override
+    {
+        const auto* texto = reinterpret_cast<const char*> (juce::gl::glGetString (juce::gl::GL_RENDERER));
+        const juce::String nome (texto != nullptr ? texto : "");
+        {
+            const juce::SpinLock::ScopedLockType trava (travaNome);
+            renderer = nome;
+        }
+        if (mesmoEmSoftware || ! rendererDeSoftware (nome))
+            return;
+        juce::MessageManager::callAsync ([alvo = editor] {
+            if (alvo != nullptr && alvo->contextoGl.isAttached())
+            {
+                alvo->contextoGl.detach();
+                alvo->repaint();
+            }
+        });
+    }
+    void renderOpenGL() override {}
+    void openGLContextClosing() override {}
+
+    juce::Component::SafePointer<QuibadorEditor> editor;
+    bool mesmoEmSoftware = false;
+    juce::SpinLock travaNome;
+    juce::String renderer;
+};
+
+void QuibadorEditor::usarOpenGl (bool sim, bool mesmoEmSoftware)
+{
+    contextoGl.detach();
+    if (sonda == nullptr)
+        sonda = std::make_unique<Sonda> (*this);
+    sonda->mesmoEmSoftware = mesmoEmSoftware;
+    // Putting an OpenGL component on a platform without a display would fail: attach only with one.
+    if (sim && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+    {
+        contextoGl.setRenderer (sonda.get());
         contextoGl.attachTo (*this);
+    }
+    repaint();
+}
+
+juce::String QuibadorEditor::rendererOpenGl() const
+{
+    if (sonda == nullptr)
+        return {};
+    const juce::SpinLock::ScopedLockType trava (sonda->travaNome);
+    return sonda->renderer;
+}
+
+bool QuibadorEditor::rendererDeSoftware (const juce::String& renderer)
+{
+    for (const char* nome : { "llvmpipe", "softpipe", "swrast", "Software", "SwiftShader" })
+        if (renderer.containsIgnoreCase (nome))
+            return true;
+    return false;
 }
 
 QuibadorEditor::Encaixe::Encaixe()
@@ -234,7 +297,9 @@ void QuibadorEditor::avancar (double dt)
     while (processador.lerEvento (evento))
         contar (evento);
     chuva.avancar (float (dt), velocidadeChuva());
-    repaint();
+    // Hidden, minimised or in a window that cannot be seen: the clock runs on, nothing is drawn.
+    if (estaNaTela (*this))
+        repaint();
 }
 
 void QuibadorEditor::lerCena()

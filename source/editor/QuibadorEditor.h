@@ -72,6 +72,16 @@ public:
     // background (the same picture; for comparison).
     void comporQuadro (bool sim);
 
+    // Where the platform offers a display the editor renders through OpenGL, unless the driver turns out to
+    // rasterise in software (slower than the framework's own renderer, which then draws instead). The
+    // picture is the same either way. `mesmoEmSoftware` keeps such a driver (to measure it).
+    void usarOpenGl (bool sim, bool mesmoEmSoftware = false);
+    bool usandoOpenGl() const { return contextoGl.isAttached(); }
+    // The renderer the OpenGL driver reported (empty before a context was made).
+    juce::String rendererOpenGl() const;
+    // Whether a driver's renderer name is one that rasterises on the processor.
+    static bool rendererDeSoftware (const juce::String& renderer);
+
 protected:
     // Places a child at its bounds on the design canvas; resized scales it with the window.
     void colocar (juce::Component& filho, juce::Rectangle<int> noCanvas);
@@ -113,6 +123,8 @@ private:
     Abertura abertura { cena, chuva, processador.bocaAbertura };
     Crt crt { cena };
     juce::OpenGLContext contextoGl;
+    struct Sonda;
+    std::unique_ptr<Sonda> sonda; // reads the driver's renderer when the context is made
     std::vector<juce::PixelARGB> corDoFundo; // the background gradient's colour on each row of device pixels
     juce::Image camadaPaineis; // from the shadow band (canvas y 280) down: nothing is drawn above it
     juce::Image camadaQuadro;  // background, rain and panels composed for the frame being painted (opaque)

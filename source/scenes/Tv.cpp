@@ -35,20 +35,40 @@ void Tv::paint (juce::Graphics& g)
         gg.fillRect (tela);
     };
 
-    // Where the context draws one pixel per unit, the cabinet and the vignette come from layers drawn once
-    // for this size: the vignette's pixels are the gradient's own, the cabinet's differ by a rounding step
-    // on its antialiased rim.
-    const bool umParaUm = guardarCamadas && std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 0.001f;
-    if (umParaUm && camadaGabinete.getBounds() != getLocalBounds())
+    // The cabinet and the vignette come from layers drawn once for this size and pixel scale, in device
+    // pixels: the vignette's pixels are the gradient's own, the cabinet's differ by a rounding step on its
+    // antialiased rim.
+    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const bool camadas = guardarCamadas;
+    if (camadas && (tamanhoCamadas != getLocalBounds() || std::abs (escalaCamadas - s) > 0.0001f))
     {
-        camadaGabinete = juce::Image (juce::Image::ARGB, std::max (1, getWidth()), std::max (1, getHeight()), true);
-        camadaVinheta = juce::Image (juce::Image::ARGB, std::max (1, getWidth()), std::max (1, getHeight()), true);
+        tamanhoCamadas = getLocalBounds();
+        escalaCamadas = s;
+        const int cw = std::max (1, juce::roundToInt (float (getWidth()) * s)), ch = std::max (1, juce::roundToInt (float (getHeight()) * s));
+        camadaGabinete = juce::Image (juce::Image::ARGB, cw, ch, true);
+        camadaVinheta = juce::Image (juce::Image::ARGB, cw, ch, true);
         juce::Graphics cg (camadaGabinete), vg (camadaVinheta);
+        cg.addTransform (juce::AffineTransform::scale (s));
+        vg.addTransform (juce::AffineTransform::scale (s));
         gabinete (cg);
         vinheta (vg);
+        // and the grain tile stretched once to the pixel scale
+        const int lado = std::max (1, juce::roundToInt (192.0f * s));
+        if (lado == 192)
+        {
+            graoNaTela = grao;
+        }
+        else
+        {
+            graoNaTela = juce::Image (juce::Image::ARGB, lado, lado, true);
+            juce::Graphics gg (graoNaTela);
+            gg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            gg.drawImageTransformed (grao, juce::AffineTransform::scale (float (lado) / 192.0f));
+        }
     }
-    if (umParaUm)
-        g.drawImageAt (camadaGabinete, 0, 0);
+    const auto naTela = juce::AffineTransform::scale (1.0f / s);
+    if (camadas)
+        g.drawImageTransformed (camadaGabinete, naTela);
     else
         gabinete (g);
 
@@ -129,16 +149,28 @@ void Tv::paint (juce::Graphics& g)
         // transparent outside its 36 rows: only those are filled
         g.fillRect (tela.getIntersection ({ sx, std::floor (c - 18.0f), sw, 38.0f }));
 
-        // The grain tile repeated from its anchor, drawn tile by tile: the same pixels as a tiled fill.
+        // The grain tile repeated from its anchor, drawn tile by tile: the same pixels as a tiled fill. With
+        // the layers, the tile is the one stretched to the pixel scale, laid on whole device pixels.
         {
             juce::Graphics::ScopedSaveState grao0 (g);
             g.reduceClipRegion (tela.getSmallestIntegerContainer());
             g.setOpacity (0.8f);
             const int ax = int (juce::int64 (977.0f * t) % 192), ay = int (juce::int64 (613.0f * t) % 192);
             const int x0 = ax - 192 * int (std::ceil ((float (ax) - sx) / 192.0f)), y0 = ay - 192 * int (std::ceil ((float (ay) - sy) / 192.0f));
-            for (int y = y0; float (y) < sb; y += 192)
-                for (int x = x0; float (x) < sx + sw; x += 192)
-                    g.drawImageAt (grao, x, y);
+            if (camadas)
+            {
+                const int lado = graoNaTela.getWidth();
+                const int dx0 = juce::roundToInt (float (x0) * s), dy0 = juce::roundToInt (float (y0) * s);
+                for (int y = dy0; float (y) < sb * s; y += lado)
+                    for (int x = dx0; float (x) < (sx + sw) * s; x += lado)
+                        g.drawImageTransformed (graoNaTela, juce::AffineTransform::translation (float (x), float (y)).followedBy (naTela));
+            }
+            else
+            {
+                for (int y = y0; float (y) < sb; y += 192)
+                    for (int x = x0; float (x) < sx + sw; x += 192)
+                        g.drawImageAt (grao, x, y);
+            }
         }
 
         g.setColour (juce::Colours::black.withAlpha (0.32f));
@@ -157,8 +189,8 @@ void Tv::paint (juce::Graphics& g)
             g.drawText ("REC", rotulo, juce::Justification::topRight, true);
         }
 
-        if (umParaUm)
-            g.drawImageAt (camadaVinheta, 0, 0);
+        if (camadas)
+            g.drawImageTransformed (camadaVinheta, naTela);
         else
             vinheta (g);
     }

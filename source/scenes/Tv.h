@@ -15,13 +15,16 @@ public:
     // The caption under the star: roman numeral, the bar in its group of four, the section if any.
     static juce::String legenda (const Cena& cena, const char* romano);
 
-    // Cabinet and vignette from layers drawn once, where the context is 1:1 (tests switch it off to compare).
+    // Cabinet, vignette and grain tile from layers made once per size and pixel scale (tests switch it off to
+    // compare).
     bool guardarCamadas = true;
 
 private:
     const Cena& cena;
     juce::Image grao;
-    juce::Image camadaGabinete, camadaVinheta;
+    juce::Image camadaGabinete, camadaVinheta, graoNaTela;
+    juce::Rectangle<int> tamanhoCamadas;
+    float escalaCamadas = 0.0f;
 };
 
 // The cathode-ray overlay over the whole editor: cached scanlines and vignette, moving grain and bursts of
