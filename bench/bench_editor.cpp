@@ -63,10 +63,37 @@ void pintarQuadro (QuibadorEditor& editor, juce::Image& quadro, float escala)
     editor.paintEntireComponent (g, true);
 }
 
+// The kind of image a window on Linux paints into (the X server's shared memory at 24 bits of depth):
+// RGB pixels four bytes apart.
+class PixelsDaJanela : public juce::ImagePixelData
+{
+public:
+    PixelsDaJanela (int w, int h) : juce::ImagePixelData (juce::Image::RGB, w, h), dados (size_t (w * h * 4), 0) {}
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        sendDataChangeMessage();
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (this));
+    }
+    void initialiseBitmapData (juce::Image::BitmapData& b, int x, int y, juce::Image::BitmapData::ReadWriteMode) override
+    {
+        b.pixelFormat = juce::Image::RGB;
+        b.pixelStride = 4;
+        b.lineStride = width * 4;
+        b.data = dados.data() + size_t (y * b.lineStride + x * 4);
+        b.size = dados.size() - size_t (y * b.lineStride + x * 4);
+    }
+    Ptr clone() override { return new PixelsDaJanela (width, height); }
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+private:
+    std::vector<juce::uint8> dados;
+};
+
 juce::Image imagemPara (const QuibadorEditor& editor, float escala)
 {
-    return juce::Image (juce::Image::RGB, juce::roundToInt (float (editor.getWidth()) * escala),
-                        juce::roundToInt (float (editor.getHeight()) * escala), true);
+    return juce::Image (new PixelsDaJanela (juce::roundToInt (float (editor.getWidth()) * escala),
+                                            juce::roundToInt (float (editor.getHeight()) * escala)));
 }
 
 double cpuSegundos()
@@ -102,11 +129,23 @@ private:
 
 int semErroX (Display*, XErrorEvent*) { return 0; }
 
+} // namespace
+
+namespace juce
+{
+// The framework's own step of its message loop (a loop that can stop and start again needs it).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
 // Lets the message loop run for a while: the editor's 30 Hz clock ticks and the window repaints.
 void rodar (int ms)
 {
-    juce::Timer::callAfterDelay (ms, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
-    juce::MessageManager::getInstance()->runDispatchLoop();
+    const auto fim = juce::Time::getMillisecondCounter() + juce::uint32 (ms);
+    while (juce::Time::getMillisecondCounter() < fim)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
 }
 } // namespace
 
