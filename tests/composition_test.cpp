@@ -4,6 +4,7 @@
 #include "editor/QuibadorEditor.h"
 #include "processor/Entradas.h"
 #include "scenes/Chuva.h"
+#include "scenes/Impressao.h"
 #include "scenes/Mistura.h"
 #include "scenes/Pintura.h"
 #include "scenes/Rosto.h"
@@ -207,6 +208,40 @@ TEST (Composition, KeptLayersOfTheTelevisionFaceAndLettering)
     EXPECT_TRUE (iguais (letreiro (1.0f), primeira));
     EXPECT_TRUE (iguais (letreiro (2.0f), dobro));
     EXPECT_FALSE (iguais (primeira, dobro));
+}
+
+TEST (Composition, FingerprintsFollowEveryCallAndItsArguments)
+{
+    // The same drawing gives the same fingerprint; any change in what is drawn, how or where gives another.
+    auto imagem = ruido (8, 8, 4);
+    const auto desenho = [&imagem] (int mudanca) {
+        return [&imagem, mudanca] (juce::Graphics& g) {
+            g.setColour (mudanca == 1 ? ui::verde.withAlpha (0.5f) : ui::verde);
+            g.fillRoundedRectangle (4.0f, 4.0f, mudanca == 2 ? 40.5f : 40.0f, 20.0f, 3.0f);
+            g.setFont (ui::din (mudanca == 3 ? 14.0f : 13.0f));
+            g.drawText (mudanca == 4 ? "NOTA!" : "NOTA", juce::Rectangle<int> (0, 30, 80, 20), juce::Justification::centred, true);
+            juce::Graphics::ScopedSaveState estado (g);
+            g.reduceClipRegion (mudanca == 5 ? juce::Rectangle<int> (0, 0, 60, 60) : juce::Rectangle<int> (0, 0, 70, 60));
+            g.setGradientFill (juce::ColourGradient (ui::vermelho, 0.0f, 0.0f, mudanca == 6 ? ui::ciano : ui::preto, 0.0f, 60.0f, false));
+            g.fillEllipse (10.0f, 10.0f, 30.0f, 30.0f);
+            g.drawImageAt (imagem, mudanca == 7 ? 11 : 10, 40);
+        };
+    };
+    const auto impressao = [] (const std::function<void (juce::Graphics&)>& pintura, float escala = 1.0f) {
+        Impressao i ({ 100, 80 }, escala);
+        juce::Graphics g (i);
+        g.addTransform (juce::AffineTransform::scale (escala));
+        pintura (g);
+        return i.valor();
+    };
+    const auto base = impressao (desenho (0));
+    EXPECT_EQ (impressao (desenho (0)), base);
+    for (int mudanca = 1; mudanca <= 7; ++mudanca)
+        EXPECT_NE (impressao (desenho (mudanca)), base) << mudanca;
+    EXPECT_NE (impressao (desenho (0), 2.0f), base);
+    // the pixels of an image drawn, changed in place
+    imagem.setPixelAt (3, 3, juce::Colours::red);
+    EXPECT_NE (impressao (desenho (0)), base);
 }
 
 class EditorFrame : public PluginFixture
