@@ -19,11 +19,11 @@ PACKAGES=(
 )
 # What the tests drive the plug-in with: an LV2 host library, LV2 tools, JACK and jalv, a virtual display;
 # what remakes the face layers and the intro clip, to check that they regenerate alike; Ardour, the Linux
-# DAW, headless, with numpy to analyse what it recorded; and clang 19 with its RealtimeSanitizer runtime for
-# the real-time test.
+# DAW, headless, with numpy to analyse what it recorded; clang 19 with its RealtimeSanitizer runtime for the
+# real-time test; and Mesa's software OpenGL, to check the editor under a virtual display.
 TEST_PACKAGES=(
     liblilv-dev lv2-dev serdi sordi lilv-utils jackd2 jalv xvfb xauth xdotool x11-utils sox
-    librsvg2-bin espeak-ng libsox-fmt-base
+    librsvg2-bin espeak-ng libsox-fmt-base libgl1-mesa-dri
     ardour python3-numpy
     clang-19 libclang-rt-19-dev
 )

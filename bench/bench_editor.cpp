@@ -1,42 +1,163 @@
-// The editor's paint time per frame (software renderer), median over many frames, at the design size and
-// at the largest size, and the rain alone.
+// The editor's frame times: the median and the 99th percentile of many frames at each size and pixel
+// scale, playing and during the intro, composed by the editor and painted by the framework; each child
+// alone; the rain alone. With a display (run it under Xvfb), also the editor in a window, through the
+// framework's software renderer and through OpenGL.
 #include "editor/QuibadorEditor.h"
 #include "processor/Entradas.h"
 #include "../tools/host/HostOffline.h"
 
 #include <juce_events/juce_events.h>
 
+#include <X11/Xlib.h>
+#include <sys/resource.h>
+#include <time.h>
+
 #include <algorithm>
-#include <typeinfo>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <typeinfo>
 
 namespace
 {
-double mediana (std::vector<double> v)
+struct Tempos
+{
+    double mediana, p99;
+};
+
+Tempos resumir (std::vector<double> v)
 {
     std::sort (v.begin(), v.end());
-    return v[v.size() / 2];
+    return { v[v.size() / 2], v[std::min (v.size() - 1, size_t (double (v.size()) * 0.99))] };
+}
+
+// Processor time of the calling thread, in milliseconds: on a machine shared with other work, the time a
+// frame takes to compute, not the time it waited for a core.
+double msDoFio()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1000.0 * double (t.tv_sec) + 1.0e-6 * double (t.tv_nsec);
 }
 
 // Times only `quadro`; `antes` (the audio and the clock tick that lead to the frame) runs untimed.
 template <typename A, typename F>
-double medir (int quadros, A&& antes, F&& quadro)
+Tempos medir (int quadros, A&& antes, F&& quadro)
 {
     std::vector<double> tempos;
     for (int i = 0; i < quadros; ++i)
     {
         antes (i);
-        const auto inicio = std::chrono::steady_clock::now();
+        const double inicio = msDoFio();
         quadro (i);
-        tempos.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - inicio).count());
+        tempos.push_back (msDoFio() - inicio);
     }
-    return mediana (tempos);
+    return resumir (std::move (tempos));
+}
+
+// One frame as a window of that pixel scale paints it.
+void pintarQuadro (QuibadorEditor& editor, juce::Image& quadro, float escala)
+{
+    juce::Graphics g (quadro);
+    g.addTransform (juce::AffineTransform::scale (escala));
+    editor.paintEntireComponent (g, true);
+}
+
+// The kind of image a window on Linux paints into (the X server's shared memory at 24 bits of depth):
+// RGB pixels four bytes apart.
+class PixelsDaJanela : public juce::ImagePixelData
+{
+public:
+    PixelsDaJanela (int w, int h) : juce::ImagePixelData (juce::Image::RGB, w, h), dados (size_t (w * h * 4), 0) {}
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        sendDataChangeMessage();
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (this));
+    }
+    void initialiseBitmapData (juce::Image::BitmapData& b, int x, int y, juce::Image::BitmapData::ReadWriteMode) override
+    {
+        b.pixelFormat = juce::Image::RGB;
+        b.pixelStride = 4;
+        b.lineStride = width * 4;
+        b.data = dados.data() + size_t (y * b.lineStride + x * 4);
+        b.size = dados.size() - size_t (y * b.lineStride + x * 4);
+    }
+    Ptr clone() override { return new PixelsDaJanela (width, height); }
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+private:
+    std::vector<juce::uint8> dados;
+};
+
+juce::Image imagemPara (const QuibadorEditor& editor, float escala)
+{
+    return juce::Image (new PixelsDaJanela (juce::roundToInt (float (editor.getWidth()) * escala),
+                                            juce::roundToInt (float (editor.getHeight()) * escala)));
+}
+
+double cpuSegundos()
+{
+    rusage uso {};
+    getrusage (RUSAGE_SELF, &uso);
+    return double (uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) + 1.0e-6 * double (uso.ru_utime.tv_usec + uso.ru_stime.tv_usec);
+}
+
+// An editor that times its own paint calls (on the OpenGL thread when a context renders it).
+class EditorMedido : public QuibadorEditor
+{
+public:
+    using QuibadorEditor::QuibadorEditor;
+    void paint (juce::Graphics& g) override
+    {
+        const double inicio = msDoFio();
+        QuibadorEditor::paint (g);
+        const double ms = msDoFio() - inicio;
+        const juce::SpinLock::ScopedLockType trava (travaTempos);
+        tempos.push_back (ms);
+    }
+    std::vector<double> tirarTempos()
+    {
+        const juce::SpinLock::ScopedLockType trava (travaTempos);
+        return std::exchange (tempos, {});
+    }
+
+private:
+    juce::SpinLock travaTempos;
+    std::vector<double> tempos;
+};
+
+int semErroX (Display*, XErrorEvent*) { return 0; }
+
+} // namespace
+
+namespace juce
+{
+// The framework's own step of its message loop (a loop that can stop and start again needs it).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// Lets the message loop run for a while: the editor's 30 Hz clock ticks and the window repaints.
+void rodar (int ms)
+{
+    const auto fim = juce::Time::getMillisecondCounter() + juce::uint32 (ms);
+    while (juce::Time::getMillisecondCounter() < fim)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
 }
 } // namespace
 
 int main()
 {
+    const bool comTela = std::getenv ("DISPLAY") != nullptr;
+    if (comTela)
+    {
+        // Outside an application object the framework leaves these to its host.
+        XInitThreads();
+        XSetErrorHandler (semErroX);
+    }
     juce::ScopedJuceInitialiser_GUI juce;
     QuibadorProcessor processador;
     processador.definirParametro (quibador::P_ARRANJO, 1.0f);
@@ -49,70 +170,134 @@ int main()
 
     quibadorSemAbertura (&processador);
     QuibadorEditor editor (processador);
-    // 300 frames of the playing song at a size, the audio and the clock tick between them untimed.
-    const auto quadros = [&] (int w, int h) {
-        editor.setSize (w, h);
-        juce::Image quadro (juce::Image::ARGB, w, h, true);
-        return medir (300, [&] (int) {
-            host.processar (audio, midi);
-            editor.avancar (1.0 / 30.0);
-        }, [&] (int) {
-            juce::Graphics g (quadro);
-            editor.paintEntireComponent (g, false);
-        });
+    editor.usarOpenGl (false);
+    const auto tocando = [&] (int) {
+        host.processar (audio, midi);
+        editor.avancar (1.0 / 30.0);
     };
-    std::printf ("editor paint time per frame (median of 300 frames, software renderer, rain and panels on)\n");
-    for (const auto& [w, h] : { std::pair { 1180, 854 }, std::pair { 1770, 1281 } })
-    {
-        const double ms = quadros (w, h);
-        std::printf ("  %4d x %4d   %6.2f ms   (%4.1f %% of a core at 30 frames a second)\n", w, h, ms, ms * 30.0 / 10.0);
-    }
-    // The same frame with the children painted by the framework over the editor's background.
-    editor.comporQuadro (false);
-    std::printf ("  1180 x  854 with the children painted by the framework: %6.2f ms\n", quadros (1180, 854));
-    editor.comporQuadro (true);
 
+    struct Caso
     {
-        // Where a frame's time goes: each child alone, drawn from scratch, at the design size.
+        int w, h;
+        float escala;
+    };
+    const Caso casos[] = { { 1180, 854, 1.0f }, { 1180, 854, 1.5f }, { 1180, 854, 2.0f }, { 826, 598, 1.0f }, { 1770, 1281, 1.0f } };
+
+    std::printf ("editor frame times, software renderer, one frame = one whole repaint (median / 99th percentile of the\n"
+                 "painting thread's processor time)\n");
+    std::printf ("  size         pixel scale   playing (300 frames)      intro (its 213 frames)    playing, framework paints children\n");
+    // QUIBADOR_BENCH_CASO=n measures case n alone (for a profiler); a larger n skips them all.
+    const int so = std::getenv ("QUIBADOR_BENCH_CASO") != nullptr ? std::atoi (std::getenv ("QUIBADOR_BENCH_CASO")) : -1;
+    for (const auto& k : casos)
+    {
+        if (so >= 0 && &k != casos + so)
+            continue;
+        editor.setSize (k.w, k.h);
+        auto quadro = imagemPara (editor, k.escala);
+        const auto composto = medir (300, tocando, [&] (int) { pintarQuadro (editor, quadro, k.escala); });
+        editor.comporQuadro (false);
+        const auto framework = medir (150, tocando, [&] (int) { pintarQuadro (editor, quadro, k.escala); });
+        editor.comporQuadro (true);
+
+        // The intro over the editor, frame by frame through its 7.1 s (the exit reuses one frozen frame).
+        QuibadorProcessor outro;
+        QuibadorEditor comIntro (outro);
+        comIntro.usarOpenGl (false);
+        comIntro.setSize (k.w, k.h);
+        auto quadroIntro = imagemPara (comIntro, k.escala);
+        const auto intro = medir (213, [&] (int) { comIntro.avancar (1.0 / 30.0); }, [&] (int) { pintarQuadro (comIntro, quadroIntro, k.escala); });
+
+        std::printf ("  %4d x %4d    %4.2f        %6.2f / %6.2f ms         %6.2f / %6.2f ms         %6.2f / %6.2f ms\n", k.w, k.h,
+                     double (k.escala), composto.mediana, composto.p99, intro.mediana, intro.p99, framework.mediana, framework.p99);
+    }
+
+    if (so >= 0 && so < int (std::size (casos)))
+        return 0;
+    {
+        // Where a frame's time goes: each child alone, drawn from scratch, at the design size and pixel
+        // scales 1 and 2.
         editor.setSize (1180, 854);
-        juce::Image quadro (juce::Image::ARGB, 1180, 854, true);
-        std::printf ("  per child at 1180 x 854 (median of 90 frames):\n");
+        std::printf ("  per child at 1180 x 854, drawn from scratch (median of 60 frames), pixel scale 1 and 2:\n");
         for (auto* filho : editor.getChildren())
         {
             if (! filho->isVisible())
                 continue;
-            const double ms = medir (90, [&] (int) {
-                host.processar (audio, midi);
-                editor.avancar (1.0 / 30.0);
-            }, [&] (int) {
-                juce::Graphics g (quadro);
-                // as the parent paints it: clipped to its bounds
-                g.addTransform (juce::AffineTransform::translation (filho->getPosition().toFloat()).followedBy (filho->getTransform()));
-                if (g.reduceClipRegion (filho->getLocalBounds()))
-                    filho->paintEntireComponent (g, false);
-            });
-            if (ms >= 0.1)
-                std::printf ("    %-28s %6.2f ms\n", typeid (*filho).name(), ms);
+            double ms[2] = {};
+            for (const int e : { 1, 2 })
+            {
+                juce::Image quadro (juce::Image::ARGB, 1180 * e, 854 * e, true);
+                ms[e - 1] = medir (60, tocando, [&] (int) {
+                    juce::Graphics g (quadro);
+                    // as the parent paints it: clipped to its bounds
+                    g.addTransform (juce::AffineTransform::translation (filho->getPosition().toFloat())
+                                        .followedBy (filho->getTransform())
+                                        .scaled (float (e)));
+                    if (g.reduceClipRegion (filho->getLocalBounds()))
+                        filho->paintEntireComponent (g, false);
+                }).mediana;
+            }
+            if (ms[1] >= 0.1)
+                std::printf ("    %-28s %6.2f ms  %6.2f ms\n", typeid (*filho).name(), ms[0], ms[1]);
         }
     }
+
     {
-        // The intro over the editor, frame by frame through its 7.1 s (the exit reuses one frozen frame).
-        QuibadorProcessor outro;
-        QuibadorEditor comIntro (outro);
+        Chuva chuva (1180, 854);
         juce::Image quadro (juce::Image::ARGB, 1180, 854, true);
-        const double ms = medir (213, [&] (int) { comIntro.avancar (1.0 / 30.0); }, [&] (int) {
+        const auto t = medir (300, [&] (int) { chuva.avancar (1.0f / 30.0f, 1.0f); }, [&] (int i) {
             juce::Graphics g (quadro);
-            comIntro.paintEntireComponent (g, false);
+            chuva.desenhar (g, 1.0f, i / 30.0, 0.0f);
         });
-        std::printf ("  with the intro scene, 1180 x 854 (median of its 213 frames): %6.2f ms\n", ms);
+        std::printf ("  rain alone, drawn through the renderer, 1180 x 854: %6.2f ms\n", t.mediana);
     }
 
-    Chuva chuva (1180, 854);
-    juce::Image quadro (juce::Image::ARGB, 1180, 854, true);
-    const double ms = medir (300, [&] (int) { chuva.avancar (1.0f / 30.0f, 1.0f); }, [&] (int i) {
-        juce::Graphics g (quadro);
-        chuva.desenhar (g, 1.0f, i / 30.0, 0.0f);
-    });
-    std::printf ("  rain alone, 1180 x 854: %6.2f ms\n", ms);
+    if (! comTela)
+    {
+        std::printf ("no display: for the editor in a window, run under xvfb-run (with LIBGL_ALWAYS_SOFTWARE=1 for Mesa's software OpenGL)\n");
+        return 0;
+    }
+
+    // The editor in a window of its own for 6 s per way of rendering: its paint calls and the processor
+    // time the whole program spends per frame (OpenGL's own threads included).
+    std::printf ("editor in a window at 1180 x 854 (display %s), 6 s each:\n", std::getenv ("DISPLAY"));
+    for (const int modo : { 0, 1, 2 })
+    {
+        QuibadorProcessor p;
+        quibadorSemAbertura (&p);
+        EditorMedido janela (p);
+        janela.usarOpenGl (modo > 0, modo == 1);
+        janela.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        janela.setVisible (true);
+        rodar (1500); // the window appears, the context is made (and let go, for a software driver)
+        janela.tirarTempos();
+        const double cpu0 = cpuSegundos();
+        rodar (6000);
+        const double cpu = cpuSegundos() - cpu0;
+        const auto tempos = janela.tirarTempos();
+        const char* nome = modo == 0 ? "framework's software renderer" : modo == 1 ? "OpenGL, kept whatever the driver" : "as shipped";
+        if (tempos.empty())
+        {
+            std::printf ("  %-34s no frames painted\n", nome);
+        }
+        else
+        {
+            const auto t = resumir (tempos);
+            std::printf ("  %-34s %s%s: paint %6.2f / %6.2f ms, %5.1f frames/s, %6.2f ms of processor per frame\n", nome,
+                         janela.usandoOpenGl() ? "OpenGL " : "software", janela.usandoOpenGl() ? ("(" + janela.rendererOpenGl() + ")").toRawUTF8() : "",
+                         t.mediana, t.p99, double (tempos.size()) / 6.0, 1000.0 * cpu / double (tempos.size()));
+        }
+        if (modo == 2)
+        {
+            // Hidden, the clock runs on and nothing is painted.
+            janela.setVisible (false);
+            rodar (500);
+            janela.tirarTempos();
+            const double antes = cpuSegundos();
+            rodar (3000);
+            std::printf ("  hidden for 3 s: %d frames painted, %.1f ms of processor a second\n", int (janela.tirarTempos().size()),
+                         1000.0 * (cpuSegundos() - antes) / 3.0);
+        }
+        janela.removeFromDesktop();
+    }
     return 0;
 }

@@ -4,11 +4,13 @@
 #include "editor/QuibadorEditor.h"
 #include "processor/Entradas.h"
 #include "scenes/Chuva.h"
+#include "scenes/Impressao.h"
 #include "scenes/Mistura.h"
 #include "scenes/Pintura.h"
 #include "scenes/Rosto.h"
 #include "scenes/Tv.h"
 #include "scenes/Ui.h"
+#include "theory/Seletor.h"
 
 using namespace quibador;
 
@@ -208,6 +210,40 @@ TEST (Composition, KeptLayersOfTheTelevisionFaceAndLettering)
     EXPECT_FALSE (iguais (primeira, dobro));
 }
 
+TEST (Composition, FingerprintsFollowEveryCallAndItsArguments)
+{
+    // The same drawing gives the same fingerprint; any change in what is drawn, how or where gives another.
+    auto imagem = ruido (8, 8, 4);
+    const auto desenho = [&imagem] (int mudanca) {
+        return [&imagem, mudanca] (juce::Graphics& g) {
+            g.setColour (mudanca == 1 ? ui::verde.withAlpha (0.5f) : ui::verde);
+            g.fillRoundedRectangle (4.0f, 4.0f, mudanca == 2 ? 40.5f : 40.0f, 20.0f, 3.0f);
+            g.setFont (ui::din (mudanca == 3 ? 14.0f : 13.0f));
+            g.drawText (mudanca == 4 ? "NOTA!" : "NOTA", juce::Rectangle<int> (0, 30, 80, 20), juce::Justification::centred, true);
+            juce::Graphics::ScopedSaveState estado (g);
+            g.reduceClipRegion (mudanca == 5 ? juce::Rectangle<int> (0, 0, 60, 60) : juce::Rectangle<int> (0, 0, 70, 60));
+            g.setGradientFill (juce::ColourGradient (ui::vermelho, 0.0f, 0.0f, mudanca == 6 ? ui::ciano : ui::preto, 0.0f, 60.0f, false));
+            g.fillEllipse (10.0f, 10.0f, 30.0f, 30.0f);
+            g.drawImageAt (imagem, mudanca == 7 ? 11 : 10, 40);
+        };
+    };
+    const auto impressao = [] (const std::function<void (juce::Graphics&)>& pintura, float escala = 1.0f) {
+        Impressao i ({ 100, 80 }, escala);
+        juce::Graphics g (i);
+        g.addTransform (juce::AffineTransform::scale (escala));
+        pintura (g);
+        return i.valor();
+    };
+    const auto base = impressao (desenho (0));
+    EXPECT_EQ (impressao (desenho (0)), base);
+    for (int mudanca = 1; mudanca <= 7; ++mudanca)
+        EXPECT_NE (impressao (desenho (mudanca)), base) << mudanca;
+    EXPECT_NE (impressao (desenho (0), 2.0f), base);
+    // the pixels of an image drawn, changed in place
+    imagem.setPixelAt (3, 3, juce::Colours::red);
+    EXPECT_NE (impressao (desenho (0)), base);
+}
+
 class EditorFrame : public PluginFixture
 {
 protected:
@@ -227,12 +263,14 @@ protected:
     static constexpr int VEZES = 1;
 #endif
 
-    // A stretch of song with the player at work: knobs, selectors, notes recorded, a decree, a stop.
+    // A stretch of song with the player at work: knobs, selectors, key, scale, magnet, program, notes
+    // recorded, a decree, a stop, the intro.
     void tocarUmPouco (int quadro)
     {
-        switch (quadro % 40)
+        switch (quadro % 44)
         {
             case 3: parametro (P_GLITCH, 0.6f); break;
+            case 5: editor->knob (P_BRILHO).setValue (0.2, juce::sendNotificationSync); break;
             case 7: processador.gravar = true; bloco (BLOCO, notaOn (64)); break;
             case 9: bloco (BLOCO, notaOff (64)); break;
             case 12: parametro (P_IMA, 1.0f); break;
@@ -241,7 +279,10 @@ protected:
             case 21: parametro (P_VOLUME, 0.3f); break;
             case 24: processador.setCurrentProgram (3); break;
             case 27: host.tocando = false; break;
+            case 30: editor->seletorIma().aoMudar (2); break;
             case 33: host.tocando = true; parametro (P_SCALE, 0.8f); break;
+            case 36: editor->cenaAbertura().comecar(); break;
+            case 38: processador.gravar = false; break;
             default: break;
         }
         for (int i = 0; i < 3; ++i)
@@ -249,7 +290,26 @@ protected:
         editor->avancar (1.0 / 30.0);
     }
 
-    juce::Image quadro (float escala = 1.0f) { return editor->createComponentSnapshot (editor->getLocalBounds(), true, escala); }
+    // The frame drawn with every kept picture made again.
+    juce::Image quadroNovo (float escala = 1.0f)
+    {
+        for (auto* filho : editor->getChildren())
+            if (auto* guardado = filho->getCachedComponentImage())
+                guardado->releaseResources();
+        return quadro (escala);
+    }
+
+    // The editor painted as a window paints it on a screen of that pixel scale: one scale both ways (a
+    // snapshot stretches the height apart from the width where the scaled height is not whole).
+    juce::Image quadro (float escala = 1.0f)
+    {
+        juce::Image imagem (juce::Image::ARGB, juce::roundToInt (float (editor->getWidth()) * escala),
+                            juce::roundToInt (float (editor->getHeight()) * escala), true);
+        juce::Graphics g (imagem);
+        g.addTransform (juce::AffineTransform::scale (escala));
+        editor->paintEntireComponent (g, true);
+        return imagem;
+    }
 
     std::unique_ptr<QuibadorEditor> editor;
 };
@@ -262,7 +322,8 @@ TEST_F (EditorFrame, ComposedFrameIsTheFrameworksPicture)
         float escala;
     };
     int quadros = 0;
-    for (const auto& k : { Caso { 1180, 854, 1.0f }, Caso { 826, 598, 1.0f }, Caso { 1180, 854, 2.0f }, Caso { 1770, 1281, 1.0f } })
+    for (const auto& k : { Caso { 1180, 854, 1.0f }, Caso { 826, 598, 1.0f }, Caso { 1180, 854, 1.5f }, Caso { 1180, 854, 2.0f },
+                           Caso { 1770, 1281, 1.0f }, Caso { 826, 598, 2.0f }, Caso { 1770, 1281, 1.5f } })
     {
         editor->setSize (k.w, k.h);
         for (int i = 0; i < (VEZES == 1 ? 6 : 2); ++i)
@@ -280,16 +341,71 @@ TEST_F (EditorFrame, ComposedFrameIsTheFrameworksPicture)
 
 TEST_F (EditorFrame, KeptPicturesFollowEverythingTheyShow)
 {
-    // Each frame as composed from the kept pictures must be the frame drawn with every picture redrawn.
-    editor->setSize (1180, 854);
-    for (int i = 0; i < 80; ++i)
+    // Each frame as composed from the kept pictures must be the frame drawn with every picture made again,
+    // at the design size and where the children fall between device pixels.
+    struct Caso
     {
-        tocarUmPouco (i);
-        if (i % VEZES != 0)
-            continue;
-        const auto mantido = quadro();
-        for (auto* filho : editor->getChildren())
-            filho->repaint();
-        ASSERT_TRUE (iguais (mantido, quadro())) << "frame " << i;
+        int w, h;
+        float escala;
+        int quadros;
+    };
+    for (const auto& k : { Caso { 1180, 854, 1.0f, 88 }, Caso { 1770, 1281, 1.0f, 22 }, Caso { 1180, 854, 1.5f, 22 } })
+    {
+        editor->setSize (k.w, k.h);
+        for (int i = 0; i < k.quadros; ++i)
+        {
+            tocarUmPouco (i * (88 / k.quadros));
+            if (i % VEZES != 0)
+                continue;
+            const auto mantido = quadro (k.escala);
+            ASSERT_TRUE (iguais (mantido, quadroNovo (k.escala))) << k.w << " at " << k.escala << ", frame " << i;
+        }
+    }
+}
+
+TEST_F (EditorFrame, TheNextFrameShowsChangesNobodyAnnounced)
+{
+    // Changes that reach what the children show without a word to them (no repaint, no editor call): the
+    // frame right after each shows it, as the frame with every picture made again does.
+    QuibadorProcessor outro;
+    outro.definirParametro (P_KEY, valorSeletor (9, 12));
+    outro.definirParametro (P_ARRANJO, 0.0f);
+    outro.definirParametro (P_BRILHO, 0.9f);
+    outro.gravar = true;
+    outro.decretar();
+    juce::MemoryBlock salvo;
+    outro.getStateInformation (salvo);
+
+    struct Caso
+    {
+        const char* nome;
+        std::function<void()> mudar;
+    };
+    const Caso casos[] = {
+        { "a selector's parameter value alone", [this] { processador.valores[P_RITMO_BAIXO]->store (1.0f); } },
+        { "a knob's parameter from the host", [this] { processador.estado.getParameter (PARAMS[P_DRIVE].id)->setValueNotifyingHost (0.85f); } },
+        { "the program from the host", [this] { processador.setCurrentProgram (6); } },
+        { "a state restored", [this, &salvo] { processador.setStateInformation (salvo.getData(), int (salvo.getSize())); } },
+        { "a button's own text", [this] { editor->botaoPuxar().texto << "!"; } },
+        { "a step of the melody", [this] {
+             auto s = processador.passos[5].load();
+             s.ativo = ! s.ativo;
+             processador.passos[5].store (s);
+         } },
+    };
+    for (const auto& k : { std::pair { 1180, 1.0f }, std::pair { 1770, 1.0f }, std::pair { 1180, 2.0f } })
+    {
+        editor->setSize (k.first, k.first * 854 / 1180);
+        for (const auto& caso : casos)
+        {
+            for (int i = 0; i < 3; ++i)
+                tocarUmPouco (1);
+            const auto antes = quadro (k.second);
+            caso.mudar();
+            editor->lerCena();
+            const auto depois = quadro (k.second);
+            EXPECT_FALSE (iguais (antes, depois)) << caso.nome << " at " << k.first << " x " << k.second;
+            ASSERT_TRUE (iguais (depois, quadroNovo (k.second))) << caso.nome << " at " << k.first << " x " << k.second;
+        }
     }
 }

@@ -182,6 +182,22 @@ TEST_F (Editor, AHostImposedSizeFitsInsideKeepingTheAspect)
     janela.removeChildComponent (editor.get());
 }
 
+TEST (OpenGl, DriversThatRasteriseInSoftwareAreRecognised)
+{
+    // The renderer names the common drivers report: the software ones are let go.
+    struct Caso
+    {
+        const char* renderer;
+        bool software;
+    };
+    for (const auto& k : { Caso { "llvmpipe (LLVM 15.0.6, 256 bits)", true }, Caso { "softpipe", true },
+                           Caso { "Software Rasterizer", true }, Caso { "Mesa X11 swrast", true },
+                           Caso { "Google SwiftShader", true }, Caso { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false },
+                           Caso { "NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false }, Caso { "AMD Radeon RX 580 (polaris10, LLVM 15.0.6, DRM 3.49)", false },
+                           Caso { "", false } })
+        EXPECT_EQ (QuibadorEditor::rendererDeSoftware (k.renderer), k.software) << k.renderer;
+}
+
 TEST (Rain, ColumnsForTheAreaAndTheirLayers)
 {
     struct Caso { int w, h; size_t perto, longe; };

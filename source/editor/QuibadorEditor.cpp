@@ -1,8 +1,10 @@
 #include "QuibadorEditor.h"
+#include "Janela.h"
 
 #include "../engine/Padroes.h"
 #include "../processor/Programas.h"
 #include "../theory/Ima.h"
+#include "../scenes/Impressao.h"
 #include "../scenes/Mistura.h"
 #include "../scenes/Ui.h"
 #include "../theory/Escalas.h"
@@ -20,29 +22,6 @@ juce::String nomeDoAcorde (int grau, const Cena& cena, bool romano = false)
     quibador::nomeAcorde (grau, cena.tom, quibador::ESCALAS[cena.escala], nome, numeral);
     return utf8 (romano ? numeral : nome);
 }
-
-// A fingerprint of the values a picture depends on.
-struct Impressao
-{
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-
-    Impressao& operator<< (uint64_t v)
-    {
-        h = (h ^ v) + 0x9E3779B97F4A7C15ull; // splitmix64 step
-        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
-        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
-        h ^= h >> 31;
-        return *this;
-    }
-    Impressao& operator<< (int v) { return *this << uint64_t (uint32_t (v)); }
-    Impressao& operator<< (bool v) { return *this << uint64_t (v ? 1 : 2); }
-    Impressao& operator<< (double v)
-    {
-        uint64_t bits = 0;
-        std::memcpy (&bits, &v, sizeof bits);
-        return *this << bits;
-    }
-};
 
 juce::String tomEEscala (const Cena& cena)
 {
@@ -167,42 +146,12 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     addChildComponent (abertura);
     mostrar (crt, { 0, 0, LARGURA, ALTURA });
 
-    // What each steady child's picture depends on.
+    // The steady children, kept as pictures.
     for (auto& k : knobs)
-    {
-        guardar (k, [&k] { return (Impressao() << k.getValue() << bool (k.luz)).h; });
-        // The lamp flashes on every hit: only its corner is redrawn.
-        if (k.luz)
-            guardar (k, [&k] {
-                const auto [halo, lampada] = Knob::coresDaLuz (k.luz());
-                return (Impressao() << uint64_t (halo.getARGB()) << uint64_t (lampada.getARGB())).h;
-            }, [&k] { return k.areaDaLuz(); });
-    }
-    for (auto* n : { &programas, &escala, &arranjo, &progressao, &ima, &ritmoBateria, &ritmoBaixo, &modo })
-        guardar (*n, [n] { return (Impressao() << (n->atual ? n->atual() : -1)).h; });
-    guardar (teclado, [this] { return (Impressao() << cena.tom << cena.escala).h; });
-    guardar (acordes, [this] {
-        Impressao i;
-        i << cena.progressao << cena.tom << cena.escala << acordes.atual();
-        if (acordes.atual() >= 0)
-            i << double (cena.flash (cena.tAcorde, 0.15)) << cena.passoAtual;
-        return i.h;
-    });
-    guardar (passos, [this] {
-        Impressao i;
-        i << processador.valores[quibador::P_IMA]->load() << cena.tom << cena.escala << cena.acorde;
-        for (int c = 0; c < quibador::NUM_PASSOS; ++c)
-        {
-            const auto s = processador.passos[c].load();
-            i << s.ativo << s.grau << s.oitava << s.liga << uint64_t (passos.corDaCelula (c, s).getARGB());
-        }
-        return i.h;
-    });
-    guardar (puxar, [] { return uint64_t (0); });
-    guardar (gravar, [this] {
-        const bool aceso = processador.gravar.load();
-        return (Impressao() << aceso << (aceso && cena.tocando) << (aceso && cena.tocando && std::fmod (cena.agora, 0.8) < 0.45)).h;
-    });
+        guardados.push_back (&k);
+    for (auto* c : std::initializer_list<juce::Component*> { &programas, &escala, &arranjo, &progressao, &ima, &ritmoBateria,
+                                                             &ritmoBaixo, &modo, &teclado, &acordes, &passos, &puxar, &gravar })
+        guardados.push_back (c);
 
     // Boot lines
     terminal.escrever ("> QUIBADOR 24600 ONLINE");
@@ -232,9 +181,71 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
 
     definirPintura();
 
-    // Where the platform offers a display, the editor renders through OpenGL; it draws the same without.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+    usarOpenGl (true);
+}
+
+// Reads the renderer's name on the OpenGL thread as the context is made; a software one is let go on the
+// message thread, and the framework's renderer takes over.
+struct QuibadorEditor::Sonda : juce::OpenGLRenderer
+{
+    explicit Sonda (QuibadorEditor& e) : editor (&e) {}
+
+    void newOpenGLContextCreated() override
+    {
+        const auto* texto = reinterpret_cast<const char*> (juce::gl::glGetString (juce::gl::GL_RENDERER));
+        const juce::String nome (texto != nullptr ? texto : "");
+        {
+            const juce::SpinLock::ScopedLockType trava (travaNome);
+            renderer = nome;
+        }
+        if (mesmoEmSoftware || ! rendererDeSoftware (nome))
+            return;
+        juce::MessageManager::callAsync ([alvo = editor] {
+            if (alvo != nullptr && alvo->contextoGl.isAttached())
+            {
+                alvo->contextoGl.detach();
+                alvo->repaint();
+            }
+        });
+    }
+    void renderOpenGL() override {}
+    void openGLContextClosing() override {}
+
+    juce::Component::SafePointer<QuibadorEditor> editor;
+    bool mesmoEmSoftware = false;
+    juce::SpinLock travaNome;
+    juce::String renderer;
+};
+
+void QuibadorEditor::usarOpenGl (bool sim, bool mesmoEmSoftware)
+{
+    contextoGl.detach();
+    if (sonda == nullptr)
+        sonda = std::make_unique<Sonda> (*this);
+    sonda->mesmoEmSoftware = mesmoEmSoftware;
+    // Putting an OpenGL component on a platform without a display would fail: attach only with one.
+    if (sim && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+    {
+        contextoGl.setRenderer (sonda.get());
         contextoGl.attachTo (*this);
+    }
+    repaint();
+}
+
+juce::String QuibadorEditor::rendererOpenGl() const
+{
+    if (sonda == nullptr)
+        return {};
+    const juce::SpinLock::ScopedLockType trava (sonda->travaNome);
+    return sonda->renderer;
+}
+
+bool QuibadorEditor::rendererDeSoftware (const juce::String& renderer)
+{
+    for (const char* nome : { "llvmpipe", "softpipe", "swrast", "Software", "SwiftShader" })
+        if (renderer.containsIgnoreCase (nome))
+            return true;
+    return false;
 }
 
 QuibadorEditor::Encaixe::Encaixe()
@@ -286,31 +297,9 @@ void QuibadorEditor::avancar (double dt)
     while (processador.lerEvento (evento))
         contar (evento);
     chuva.avancar (float (dt), velocidadeChuva());
-    conferirGuardados();
-    repaint();
-}
-
-void QuibadorEditor::guardar (juce::Component& filho, std::function<uint64_t()> aparencia,
-                              std::function<juce::Rectangle<int>()> area)
-{
-    const auto ultima = aparencia();
-    guardados.push_back ({ &filho, std::move (aparencia), std::move (area), ultima });
-}
-
-void QuibadorEditor::conferirGuardados()
-{
-    for (auto& g : guardados)
-    {
-        const auto agora = g.aparencia();
-        if (agora != g.ultima)
-        {
-            g.ultima = agora;
-            if (g.area)
-                g.filho->repaint (g.area());
-            else
-                g.filho->repaint();
-        }
-    }
+    // Hidden, minimised or in a window that cannot be seen: the clock runs on, nothing is drawn.
+    if (estaNaTela (*this))
+        repaint();
 }
 
 void QuibadorEditor::lerCena()
@@ -436,27 +425,39 @@ void QuibadorEditor::resized()
     definirPintura();
 }
 
-// Paints nothing when the framework paints the editor's children: the editor composes them into its frame
-// itself. For a steady child it keeps the child's picture, and what the child's repaints invalidate of it.
+// Every child paints through this. When the editor composes its frame, it paints nothing (the editor
+// composes the child into its frame); otherwise it paints the child as the framework would, a steady child
+// from its kept picture. Whether a picture is stale is decided by its fingerprint alone, not by repaints.
 struct QuibadorEditor::Pintor : juce::CachedComponentImage
 {
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
+    Pintor (QuibadorEditor& e, juce::Component& f) : editor (e), filho (f) {}
+
+    void paint (juce::Graphics& g) override
     {
-        invalida.add ({ 0, 0, 1 << 20, 1 << 20 });
-        return true;
+        if (editor.compor)
+            return;
+        if (! guardado)
+        {
+            filho.paintEntireComponent (g, false);
+            return;
+        }
+        // The picture's pixels on the device pixels of its place (the editor's origin on a whole pixel).
+        editor.atualizarRetrato (*this);
+        const float s = editor.escalaNaTela();
+        g.drawImageTransformed (imagem, juce::AffineTransform::translation (float (lugar.getX()) - float (filho.getX()) * s,
+                                                                            float (lugar.getY()) - float (filho.getY()) * s)
+                                            .scaled (1.0f / s));
     }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        invalida.add (area);
-        return true;
-    }
+    bool invalidateAll() override { return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { return true; }
     void releaseResources() override { imagem = {}; }
 
-    juce::Image imagem;
-    float escala = 0.0f;
-    juce::RectangleList<int> invalida { juce::Rectangle<int> (0, 0, 1 << 20, 1 << 20) };
+    QuibadorEditor& editor;
+    juce::Component& filho;
     bool guardado = false;
+    juce::Image imagem;
+    juce::Rectangle<int> lugar; // where the picture lies, in device pixels of the frame
+    uint64_t impressao = 0;     // the fingerprint of the paint it was drawn from
 };
 
 void QuibadorEditor::comporQuadro (bool sim)
@@ -468,29 +469,48 @@ void QuibadorEditor::comporQuadro (bool sim)
 
 void QuibadorEditor::definirPintura()
 {
-    // Steady children are kept as pictures only where a child's unit is one device pixel's worth of the
-    // editor's (at the design size): elsewhere a kept picture would be resampled.
-    const bool guardar = getWidth() == LARGURA;
     for (auto& [filho, limites] : disposicao)
     {
-        const bool ehGuardado = std::any_of (guardados.begin(), guardados.end(), [f = filho] (const Guardado& g) { return g.filho == f; });
-        if (compor)
+        auto* pintor = dynamic_cast<Pintor*> (filho->getCachedComponentImage());
+        if (pintor == nullptr)
         {
-            auto* pintor = dynamic_cast<Pintor*> (filho->getCachedComponentImage());
-            if (pintor == nullptr)
-            {
-                pintor = new Pintor();
-                filho->setCachedComponentImage (pintor);
-            }
-            pintor->guardado = ehGuardado && guardar;
+            pintor = new Pintor (*this, *filho);
+            filho->setCachedComponentImage (pintor);
         }
-        else
-        {
-            if (dynamic_cast<Pintor*> (filho->getCachedComponentImage()) != nullptr)
-                filho->setCachedComponentImage (nullptr);
-            filho->setBufferedToImage (ehGuardado && guardar);
-        }
+        pintor->guardado = std::find (guardados.begin(), guardados.end(), filho) != guardados.end();
+        // A kept picture brings its own clip at the child's edges (antialiased where they fall between pixels).
+        filho->setPaintingIsUnclipped (pintor->guardado);
     }
+}
+
+void QuibadorEditor::atualizarRetrato (Pintor& pintor)
+{
+    auto& filho = pintor.filho;
+    const float s = escalaNaTela();
+    const float x = float (filho.getX()) * s, y = float (filho.getY()) * s;
+    const auto lugar = juce::Rectangle<float> (x, y, float (filho.getWidth()) * s, float (filho.getHeight()) * s).getSmallestIntegerContainer();
+    // As the framework paints the child at its place, moved by whole pixels to the picture's corner.
+    const auto desenho = juce::AffineTransform::scale (s).translated (x - float (lugar.getX()), y - float (lugar.getY()));
+    const auto pintar = [&] (juce::Graphics& g) {
+        g.addTransform (desenho);
+        if (g.reduceClipRegion (filho.getLocalBounds()))
+            filho.paintEntireComponent (g, true);
+    };
+    Impressao impressao (lugar.withZeroOrigin(), s);
+    {
+        juce::Graphics g (impressao);
+        pintar (g);
+    }
+    if (pintor.imagem.isValid() && pintor.lugar == lugar && pintor.impressao == impressao.valor())
+        return;
+    pintor.lugar = lugar;
+    pintor.impressao = impressao.valor();
+    if (pintor.imagem.getBounds() == lugar.withZeroOrigin())
+        pintor.imagem.clear (pintor.imagem.getBounds());
+    else
+        pintor.imagem = juce::Image (juce::Image::ARGB, std::max (1, lugar.getWidth()), std::max (1, lugar.getHeight()), true);
+    juce::Graphics g (pintor.imagem);
+    pintar (g);
 }
 
 void QuibadorEditor::pintarFilho (juce::Graphics& g, juce::Component& filho)
@@ -505,60 +525,41 @@ void QuibadorEditor::pintarFilho (juce::Graphics& g, juce::Component& filho)
     }
 }
 
-void QuibadorEditor::comporFilhos (juce::Rectangle<int> area, juce::Rectangle<int> clipe)
+void QuibadorEditor::comporFilhos (juce::Rectangle<int> area)
 {
-    const auto inteiro = [] (float v) { return std::abs (v - std::round (v)) < 0.001f; };
-    const bool umParaUm = std::abs (escalaCamada - 1.0f) < 0.001f && getWidth() == LARGURA;
+    // Clipped to the frame's device pixels being painted (the clip in the editor's units may end halfway
+    // through a device pixel, where the framework paints the whole pixel).
     juce::Graphics g (camadaQuadro);
-    g.addTransform (juce::AffineTransform::scale (escalaCamada));
-    if (! g.reduceClipRegion (clipe))
+    if (! g.reduceClipRegion (area))
         return;
+    g.addTransform (juce::AffineTransform::scale (escalaCamada));
     for (auto* filho : getChildren())
     {
         auto* pintor = dynamic_cast<Pintor*> (filho->getCachedComponentImage());
         if (pintor == nullptr || ! filho->isVisible())
-            continue; // the framework paints it, over the frame
+            continue;
 
-        if (filho == &crt && umParaUm)
+        if (filho == &crt)
         {
             {
                 juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readWrite);
-                crt.aplicar (quadro, area);
+                crt.aplicar (quadro, area, escalaNaTela());
             }
             juce::Graphics::ScopedSaveState estado (g);
-            g.setOrigin (crt.getPosition());
-            crt.linhasDeGlitch (g);
+            g.addTransform (crt.getTransform());
+            if (g.reduceClipRegion (crt.getBounds()))
+            {
+                g.setOrigin (crt.getPosition());
+                crt.linhasDeGlitch (g);
+            }
         }
-        else if (pintor->guardado && inteiro (float (filho->getX()) * escalaCamada) && inteiro (float (filho->getY()) * escalaCamada)
-                 && filho->getTransform().isIdentity())
+        else if (pintor->guardado)
         {
-            // Redraw what was invalidated of the kept picture (drawn at the frame's pixel scale), then lay it
-            // down on whole pixels as the framework would.
-            const auto tamanho = filho->getLocalBounds() * escalaCamada;
-            if (pintor->imagem.getBounds() != tamanho.withZeroOrigin() || pintor->escala != escalaCamada)
-            {
-                pintor->imagem = juce::Image (juce::Image::ARGB, std::max (1, tamanho.getWidth()), std::max (1, tamanho.getHeight()), true);
-                pintor->escala = escalaCamada;
-                pintor->invalidateAll();
-            }
-            if (! pintor->invalida.isEmpty())
-            {
-                juce::Graphics gc (pintor->imagem);
-                gc.addTransform (juce::AffineTransform::scale (escalaCamada));
-                if (gc.reduceClipRegion (pintor->invalida))
-                {
-                    auto& contexto = gc.getInternalContext();
-                    contexto.setFill (juce::Colours::transparentBlack);
-                    contexto.fillRect (filho->getLocalBounds(), true);
-                    contexto.setFill (juce::Colours::black);
-                    filho->paintEntireComponent (gc, true);
-                }
-                pintor->invalida.clear();
-            }
+            // The kept picture, laid down on whole pixels as the framework lays it.
+            atualizarRetrato (*pintor);
             juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readWrite);
             const juce::Image::BitmapData imagem (pintor->imagem, juce::Image::BitmapData::readOnly);
-            mistura::blit (quadro, imagem, juce::roundToInt (float (filho->getX()) * escalaCamada),
-                           juce::roundToInt (float (filho->getY()) * escalaCamada), 255, area);
+            mistura::blit (quadro, imagem, pintor->lugar.getX(), pintor->lugar.getY(), 255, area);
         }
         else
         {
@@ -666,7 +667,7 @@ void QuibadorEditor::paint (juce::Graphics& g)
     // Then the children in their order, the overlay included, into the same frame: one copy to the
     // screen instead of a blend per child, and the overlay's grain laid down four pixels at a time.
     if (compor)
-        comporFilhos (area, g.getClipBounds());
+        comporFilhos (area);
     // The RGB view makes the software renderer copy the frame; other renderers (OpenGL uploads images as
     // tightly packed pixels) are given the frame itself, opaque, which they draw the same.
     const bool software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) != nullptr;

@@ -72,6 +72,16 @@ public:
     // background (the same picture; for comparison).
     void comporQuadro (bool sim);
 
+    // Where the platform offers a display the editor renders through OpenGL, unless the driver turns out to
+    // rasterise in software (slower than the framework's own renderer, which then draws instead). The
+    // picture is the same either way. `mesmoEmSoftware` keeps such a driver (to measure it).
+    void usarOpenGl (bool sim, bool mesmoEmSoftware = false);
+    bool usandoOpenGl() const { return contextoGl.isAttached(); }
+    // The renderer the OpenGL driver reported (empty before a context was made).
+    juce::String rendererOpenGl() const;
+    // Whether a driver's renderer name is one that rasterises on the processor.
+    static bool rendererDeSoftware (const juce::String& renderer);
+
 protected:
     // Places a child at its bounds on the design canvas; resized scales it with the window.
     void colocar (juce::Component& filho, juce::Rectangle<int> noCanvas);
@@ -113,6 +123,8 @@ private:
     Abertura abertura { cena, chuva, processador.bocaAbertura };
     Crt crt { cena };
     juce::OpenGLContext contextoGl;
+    struct Sonda;
+    std::unique_ptr<Sonda> sonda; // reads the driver's renderer when the context is made
     std::vector<juce::PixelARGB> corDoFundo; // the background gradient's colour on each row of device pixels
     juce::Image camadaPaineis; // from the shadow band (canvas y 280) down: nothing is drawn above it
     juce::Image camadaQuadro;  // background, rain and panels composed for the frame being painted (opaque)
@@ -121,28 +133,22 @@ private:
     int topoPaineis = 0;       // its first row, in device pixels
     float escalaCamada = 0.0f;
     juce::Rectangle<int> tamanhoCamada;
-    // Children whose picture depends on a few values only: at the design size they are kept as cached
-    // images and repainted when those values change (`aparencia` sums them up). Elsewhere they are drawn
-    // directly, so that a scaled editor shows no resampled copies.
-    struct Guardado
-    {
-        juce::Component* filho;
-        std::function<uint64_t()> aparencia;
-        std::function<juce::Rectangle<int>()> area; // the part to redraw, when not the whole child
-        uint64_t ultima;
-    };
-    std::vector<Guardado> guardados;
+    // Steady children (knobs, selectors, step editor...) are kept as pictures made at the device resolution
+    // of their place; a picture is redrawn when the calls its child's paint makes differ from the ones it was
+    // drawn from (see `Impressao`), so that it cannot show anything stale.
+    std::vector<juce::Component*> guardados;
 
     // The editor composes its frame itself (background, rain, panels, every child and the overlay) and
     // copies it to the screen once; switched off, the framework paints the children as usual.
     struct Pintor;
     bool compor = true;
     void definirPintura();
-    void comporFilhos (juce::Rectangle<int> areaNoQuadro, juce::Rectangle<int> clipe);
+    void comporFilhos (juce::Rectangle<int> areaNoQuadro);
     static void pintarFilho (juce::Graphics& g, juce::Component& filho);
-    void guardar (juce::Component& filho, std::function<uint64_t()> aparencia,
-                  std::function<juce::Rectangle<int>()> area = {});
-    void conferirGuardados();
+    // Brings a kept child's picture up to date for the frame's pixel scale.
+    void atualizarRetrato (Pintor& pintor);
+    // Device pixels per design unit in the frame being painted.
+    float escalaNaTela() const { return escalaCamada * float (getWidth()) / float (LARGURA); }
 
     int32_t vistoBumbo = -1, vistoCaixa = -1, vistoBaixo = -1, vistoArpejo = -1, vistoMelodia = -1, vistoGravado = -1;
 

@@ -55,25 +55,28 @@ void Rosto::desenharRecorte (juce::Graphics& g, const Recorte& r, const juce::Af
 
 void Rosto::desenharRosto (juce::Graphics& g, const juce::AffineTransform& t, bool guardado) const
 {
-    if (! guardado || ! guardarRosto || ! recRosto.vista.isValid()
-        || std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) >= 0.001f)
+    if (! guardado || ! guardarRosto || ! recRosto.vista.isValid())
     {
         desenharRecorte (g, recRosto, t);
         return;
     }
-    // The whole-image resampling happens once per transform; a frame blits its result. The renderer's
-    // fixed-point sampling may differ by a step between the two origins on a few edge pixels.
-    if (! previa.imagem.isValid() || previa.t != t)
+    // The whole-image resampling happens once per transform and pixel scale, into device pixels; a frame
+    // blits its result (where the component lies on whole device pixels). The renderer's fixed-point
+    // sampling may differ by a step between the two origins on a few edge pixels.
+    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! previa.imagem.isValid() || previa.t != t || std::abs (previa.escala - s) > 0.0001f)
     {
-        const auto area = recRosto.vista.getBounds().toFloat().transformedBy (recRosto.desvio.followedBy (t)).getSmallestIntegerContainer();
+        const auto naTela = t.scaled (s);
+        const auto area = recRosto.vista.getBounds().toFloat().transformedBy (recRosto.desvio.followedBy (naTela)).getSmallestIntegerContainer();
         previa.imagem = juce::Image (juce::Image::ARGB, std::max (1, area.getWidth()), std::max (1, area.getHeight()), true);
         juce::Graphics pg (previa.imagem);
         pg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        desenharRecorte (pg, recRosto, t.translated (float (-area.getX()), float (-area.getY())));
+        desenharRecorte (pg, recRosto, naTela.translated (float (-area.getX()), float (-area.getY())));
         previa.t = t;
+        previa.escala = s;
         previa.origem = area.getPosition();
     }
-    g.drawImageAt (previa.imagem, previa.origem.x, previa.origem.y);
+    g.drawImageTransformed (previa.imagem, juce::AffineTransform::translation (previa.origem.toFloat()).scaled (1.0f / s));
 }
 
 void Rosto::camadas (juce::Graphics& g, const juce::AffineTransform& t, float d, bool piscando, bool guardado) const

@@ -27,8 +27,8 @@ public:
 
     juce::Image imagem, queixo, piscada;
 
-    // Keep the face layer as resampled for the last transform, one pixel per unit, and blit it while the
-    // transform stays the same and the context is 1:1 (the editor's head; the intro moves its face).
+    // Keep the face layer as resampled for the last transform at the device's pixel scale, and blit it while
+    // both stay the same (the editor's head; the intro moves its face).
     bool guardarRosto = false;
 
 private:
@@ -48,8 +48,9 @@ private:
     struct Previa
     {
         juce::AffineTransform t;
+        float escala = 0.0f; // device pixels per unit it was resampled for
         juce::Image imagem;
-        juce::Point<int> origem;
+        juce::Point<int> origem; // in those device pixels
     };
     mutable Previa previa;
 };

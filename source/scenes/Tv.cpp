@@ -35,20 +35,40 @@ void Tv::paint (juce::Graphics& g)
         gg.fillRect (tela);
     };
 
-    // Where the context draws one pixel per unit, the cabinet and the vignette come from layers drawn once
-    // for this size: the vignette's pixels are the gradient's own, the cabinet's differ by a rounding step
-    // on its antialiased rim.
-    const bool umParaUm = guardarCamadas && std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 0.001f;
-    if (umParaUm && camadaGabinete.getBounds() != getLocalBounds())
+    // The cabinet and the vignette come from layers drawn once for this size and pixel scale, in device
+    // pixels: the vignette's pixels are the gradient's own, the cabinet's differ by a rounding step on its
+    // antialiased rim.
+    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const bool camadas = guardarCamadas;
+    if (camadas && (tamanhoCamadas != getLocalBounds() || std::abs (escalaCamadas - s) > 0.0001f))
     {
-        camadaGabinete = juce::Image (juce::Image::ARGB, std::max (1, getWidth()), std::max (1, getHeight()), true);
-        camadaVinheta = juce::Image (juce::Image::ARGB, std::max (1, getWidth()), std::max (1, getHeight()), true);
+        tamanhoCamadas = getLocalBounds();
+        escalaCamadas = s;
+        const int cw = std::max (1, juce::roundToInt (float (getWidth()) * s)), ch = std::max (1, juce::roundToInt (float (getHeight()) * s));
+        camadaGabinete = juce::Image (juce::Image::ARGB, cw, ch, true);
+        camadaVinheta = juce::Image (juce::Image::ARGB, cw, ch, true);
         juce::Graphics cg (camadaGabinete), vg (camadaVinheta);
+        cg.addTransform (juce::AffineTransform::scale (s));
+        vg.addTransform (juce::AffineTransform::scale (s));
         gabinete (cg);
         vinheta (vg);
+        // and the grain tile stretched once to the pixel scale
+        const int lado = std::max (1, juce::roundToInt (192.0f * s));
+        if (lado == 192)
+        {
+            graoNaTela = grao;
+        }
+        else
+        {
+            graoNaTela = juce::Image (juce::Image::ARGB, lado, lado, true);
+            juce::Graphics gg (graoNaTela);
+            gg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            gg.drawImageTransformed (grao, juce::AffineTransform::scale (float (lado) / 192.0f));
+        }
     }
-    if (umParaUm)
-        g.drawImageAt (camadaGabinete, 0, 0);
+    const auto naTela = juce::AffineTransform::scale (1.0f / s);
+    if (camadas)
+        g.drawImageTransformed (camadaGabinete, naTela);
     else
         gabinete (g);
 
@@ -129,16 +149,28 @@ void Tv::paint (juce::Graphics& g)
         // transparent outside its 36 rows: only those are filled
         g.fillRect (tela.getIntersection ({ sx, std::floor (c - 18.0f), sw, 38.0f }));
 
-        // The grain tile repeated from its anchor, drawn tile by tile: the same pixels as a tiled fill.
+        // The grain tile repeated from its anchor, drawn tile by tile: the same pixels as a tiled fill. With
+        // the layers, the tile is the one stretched to the pixel scale, laid on whole device pixels.
         {
             juce::Graphics::ScopedSaveState grao0 (g);
             g.reduceClipRegion (tela.getSmallestIntegerContainer());
             g.setOpacity (0.8f);
             const int ax = int (juce::int64 (977.0f * t) % 192), ay = int (juce::int64 (613.0f * t) % 192);
             const int x0 = ax - 192 * int (std::ceil ((float (ax) - sx) / 192.0f)), y0 = ay - 192 * int (std::ceil ((float (ay) - sy) / 192.0f));
-            for (int y = y0; float (y) < sb; y += 192)
-                for (int x = x0; float (x) < sx + sw; x += 192)
-                    g.drawImageAt (grao, x, y);
+            if (camadas)
+            {
+                const int lado = graoNaTela.getWidth();
+                const int dx0 = juce::roundToInt (float (x0) * s), dy0 = juce::roundToInt (float (y0) * s);
+                for (int y = dy0; float (y) < sb * s; y += lado)
+                    for (int x = dx0; float (x) < (sx + sw) * s; x += lado)
+                        g.drawImageTransformed (graoNaTela, juce::AffineTransform::translation (float (x), float (y)).followedBy (naTela));
+            }
+            else
+            {
+                for (int y = y0; float (y) < sb; y += 192)
+                    for (int x = x0; float (x) < sx + sw; x += 192)
+                        g.drawImageAt (grao, x, y);
+            }
         }
 
         g.setColour (juce::Colours::black.withAlpha (0.32f));
@@ -157,8 +189,8 @@ void Tv::paint (juce::Graphics& g)
             g.drawText ("REC", rotulo, juce::Justification::topRight, true);
         }
 
-        if (umParaUm)
-            g.drawImageAt (camadaVinheta, 0, 0);
+        if (camadas)
+            g.drawImageTransformed (camadaVinheta, naTela);
         else
             vinheta (g);
     }
@@ -192,7 +224,7 @@ float Crt::forcaGlitch (const Cena& c)
 
 void Crt::prepararCamada (float s)
 {
-    // Scanlines and vignette are drawn once per pixel density.
+    // Scanlines and vignette are drawn once per pixel density, and the grain tiles stretched to it.
     if (camada.isValid() && std::abs (s - escala) <= 0.01f)
         return;
     const int W = getWidth(), H = getHeight();
@@ -217,36 +249,48 @@ void Crt::prepararCamada (float s)
         for (int x = 0; x < pixels.width; ++x)
             alfas[size_t (y * pixels.width + x)] = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getAlpha();
     linha.assign (size_t (pixels.width), juce::PixelARGB());
-}
 
-bool Crt::umParaUm (float s) const
-{
-    return std::abs (s - 1.0f) < 0.001f && camada.getWidth() == getWidth() && camada.getHeight() == getHeight();
+    ladoNaTela = std::max (1, juce::roundToInt (192.0f * s));
+    for (int i = 0; i < 3; ++i)
+    {
+        if (ladoNaTela == 192)
+        {
+            graosNaTela[i] = graos[i];
+            continue;
+        }
+        graosNaTela[i] = juce::Image (juce::Image::ARGB, ladoNaTela, ladoNaTela, true);
+        juce::Graphics gc (graosNaTela[i]);
+        gc.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        gc.drawImageTransformed (graos[i], juce::AffineTransform::scale (float (ladoNaTela) / 192.0f));
+    }
+    faixa = juce::Image (juce::Image::ARGB, pixels.width, FAIXA, false);
 }
 
 void Crt::quadroDoGrao (int& tile, int& ax, int& ay) const
 {
+    // The anchor moves by whole units; at another scale, by the nearest whole device pixels.
     const auto n = juce::int64 (cena.agora * 30.0);
     tile = int (((n % 3) + 3) % 3);
-    ax = int (((37 * n) % 192 + 192) % 192);
-    ay = int (((71 * n) % 192 + 192) % 192);
+    const int L = ladoNaTela;
+    const auto naTela = [L] (juce::int64 v) { return ((juce::roundToInt (float (v) * float (L) / 192.0f)) % L + L) % L; };
+    ax = naTela (((37 * n) % 192 + 192) % 192);
+    ay = naTela (((71 * n) % 192 + 192) % 192);
 }
 
 void Crt::linhaComposta (juce::PixelARGB* destino, int y, int tile, int ax, int ay) const
 {
     // A row of the layer with the grain tile over it, repeated from its anchor.
-    const juce::Image::BitmapData grao (graos[tile], juce::Image::BitmapData::readOnly);
-    const int W = camada.getWidth();
+    const juce::Image::BitmapData grao (graosNaTela[tile], juce::Image::BitmapData::readOnly);
+    const int W = camada.getWidth(), L = ladoNaTela;
     mistura::graoSobreAlfa (destino, alfas.data() + size_t (y * W),
-                            reinterpret_cast<const juce::PixelARGB*> (grao.getLinePointer (((y - ay) % 192 + 192) % 192)),
-                            192, ((0 - ax) % 192 + 192) % 192, W);
+                            reinterpret_cast<const juce::PixelARGB*> (grao.getLinePointer (((y - ay) % L + L) % L)),
+                            L, ((0 - ax) % L + L) % L, W);
 }
 
-void Crt::aplicar (juce::Image::BitmapData& quadro, juce::Rectangle<int> area)
+void Crt::aplicar (juce::Image::BitmapData& quadro, juce::Rectangle<int> area, float s)
 {
-    prepararCamada (1.0f);
-    jassert (umParaUm (1.0f));
-    area = area.getIntersection (getLocalBounds()).getIntersection ({ quadro.width, quadro.height });
+    prepararCamada (s);
+    area = area.getIntersection (camada.getBounds()).getIntersection ({ quadro.width, quadro.height });
     int tile = 0, ax = 0, ay = 0;
     quadroDoGrao (tile, ax, ay);
     for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -259,20 +303,19 @@ void Crt::aplicar (juce::Image::BitmapData& quadro, juce::Rectangle<int> area)
 
 void Crt::paint (juce::Graphics& g)
 {
-    const int W = getWidth(), H = getHeight();
     const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
     prepararCamada (s);
     int tile = 0, ax = 0, ay = 0;
     quadroDoGrao (tile, ax, ay);
 
-    if (umParaUm (s))
+    // One layer pixel per grain pixel per device pixel: layer and grain are composed band by band in a small
+    // image that stays in the cache, and each band is drawn once (one blend per pixel instead of two; the
+    // result differs from blending them in turn by a rounding step at most).
+    const int W = camada.getWidth(), H = camada.getHeight();
+    const auto area = (g.getClipBounds().toFloat() * s).getSmallestIntegerContainer().getIntersection (camada.getBounds());
     {
-        // One layer pixel per grain pixel: layer and grain are composed band by band in a small image
-        // that stays in the cache, and each band is drawn once (one blend per pixel instead of two; the
-        // result differs from blending them in turn by a rounding step at most).
-        if (faixa.getWidth() != W)
-            faixa = juce::Image (juce::Image::ARGB, W, FAIXA, false);
-        const auto area = g.getClipBounds().getIntersection (getLocalBounds());
+        juce::Graphics::ScopedSaveState estado (g);
+        g.addTransform (juce::AffineTransform::scale (1.0f / s));
         for (int y0 = area.getY() - area.getY() % FAIXA; y0 < area.getBottom(); y0 += FAIXA)
         {
             const int altura = std::min (FAIXA, H - y0);
@@ -283,16 +326,6 @@ void Crt::paint (juce::Graphics& g)
             }
             g.drawImage (faixa, 0, y0, W, altura, 0, 0, W, altura);
         }
-    }
-    else
-    {
-        g.drawImageTransformed (camada, juce::AffineTransform::scale (1.0f / escala));
-        // The grain tile repeated over the whole overlay from its moving anchor, drawn as whole-tile blits:
-        // the same pixels as a tiled image fill at an integer offset.
-        g.setOpacity (1.0f);
-        for (int y = ay - 192; y < H; y += 192)
-            for (int x = ax - 192; x < W; x += 192)
-                g.drawImageAt (graos[tile], x, y);
     }
     linhasDeGlitch (g);
 }

@@ -15,13 +15,16 @@ public:
     // The caption under the star: roman numeral, the bar in its group of four, the section if any.
     static juce::String legenda (const Cena& cena, const char* romano);
 
-    // Cabinet and vignette from layers drawn once, where the context is 1:1 (tests switch it off to compare).
+    // Cabinet, vignette and grain tile from layers made once per size and pixel scale (tests switch it off to
+    // compare).
     bool guardarCamadas = true;
 
 private:
     const Cena& cena;
     juce::Image grao;
-    juce::Image camadaGabinete, camadaVinheta;
+    juce::Image camadaGabinete, camadaVinheta, graoNaTela;
+    juce::Rectangle<int> tamanhoCamadas;
+    float escalaCamadas = 0.0f;
 };
 
 // The cathode-ray overlay over the whole editor: cached scanlines and vignette, moving grain and bursts of
@@ -39,9 +42,10 @@ public:
     // How many times the cached layer was drawn.
     int camadasDesenhadas() const { return desenhos; }
 
-    // For an owner that composes its frame itself, one pixel per unit: lays the layer and the grain over
-    // `area` of its frame (the pixels `paint` gives there), then draws the glitch lines with the context.
-    void aplicar (juce::Image::BitmapData& quadro, juce::Rectangle<int> area);
+    // For an owner that composes its frame itself, with `escalaPixel` device pixels per unit and the
+    // overlay's corner on its first pixel: lays the layer and the grain over `area` of its frame (the pixels
+    // `paint` gives there), then draws the glitch lines with the context.
+    void aplicar (juce::Image::BitmapData& quadro, juce::Rectangle<int> area, float escalaPixel);
     void linhasDeGlitch (juce::Graphics& g) const;
 
 private:
@@ -52,8 +56,11 @@ private:
     int desenhos = 0;
     std::vector<uint8_t> alfas; // the layer's alpha, row by row (the layer is black)
     std::vector<juce::PixelARGB> linha;
+    // The grain tiles stretched once to the device scale (the tiles themselves at one pixel per unit), laid
+    // at whole device pixels: the grain costs a copy per pixel at any size.
+    juce::Image graosNaTela[3];
+    int ladoNaTela = 192;
     void prepararCamada (float escalaPixel);
-    bool umParaUm (float escalaPixel) const;
     void quadroDoGrao (int& tile, int& ax, int& ay) const;
     void linhaComposta (juce::PixelARGB* destino, int y, int tile, int ax, int ay) const;
     static constexpr int FAIXA = 32;
