@@ -151,6 +151,7 @@ void rodar (int ms)
 
 int main()
 {
+    std::setvbuf (stdout, nullptr, _IOLBF, 0); // each line as it is measured
     const bool comTela = std::getenv ("DISPLAY") != nullptr;
     if (comTela)
     {

@@ -81,11 +81,6 @@ juce::Point<float> Knob::centroDaLuz() const
     return { area.getX() + area.getWidth() / 2.0f + 0.95f * r, area.getY() + (area.getHeight() - faixa) / 2.0f - 0.95f * r };
 }
 
-juce::Rectangle<int> Knob::areaDaLuz() const
-{
-    return juce::Rectangle<float> (14.0f, 14.0f).withCentre (centroDaLuz()).getSmallestIntegerContainer();
-}
-
 std::pair<juce::Colour, juce::Colour> Knob::coresDaLuz (float l)
 {
     return { ui::verde.withAlpha (0.3f * l + 0.12f),

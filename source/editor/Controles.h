@@ -19,9 +19,8 @@ public:
 
     // The lamp's halo and bulb colours for a light level.
     static std::pair<juce::Colour, juce::Colour> coresDaLuz (float l);
-    // Where the lamp sits, and the area it covers with its halo.
+    // Where the lamp sits.
     juce::Point<float> centroDaLuz() const;
-    juce::Rectangle<int> areaDaLuz() const;
 };
 
 // A push button with an optional lit state, a breathing halo and a recording lamp.
