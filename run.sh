@@ -22,7 +22,7 @@ PACKAGES=(
 # DAW, headless, with numpy to analyse what it recorded; clang 19 with its RealtimeSanitizer runtime for the
 # real-time test; and Mesa's software OpenGL, to check the editor under a virtual display.
 TEST_PACKAGES=(
-    liblilv-dev lv2-dev serdi sordi lilv-utils jackd2 jalv xvfb xauth xdotool x11-utils sox
+    liblilv-dev lv2-dev serdi sordi lilv-utils jackd2 jalv xvfb xauth xdotool x11-apps sox
     librsvg2-bin espeak-ng libsox-fmt-base libgl1-mesa-dri
     ardour python3-numpy
     clang-19 libclang-rt-19-dev

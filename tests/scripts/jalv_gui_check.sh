@@ -32,16 +32,16 @@ for _ in $(seq 100); do
 done
 [ -n "$janela" ] || { cat "$work/jalv.log"; echo "jalv showed no window"; exit 1; }
 
-# The editor's own X window (its OpenGL surface) lies inside the wrapper's window of the host's size.
-# jalv passes a new size on to the plug-in's window, but now and then (about one resize in eight here) the
-# framework's window does not hear of the last one, and stays at the size before: a user's drag sends many,
-# so the check resizes again (by a pixel and back, up to three times) before it calls the editor's
-# placement wrong, and says so.
+# The wrapper fills the window black around the editor: the box of the window's pixels that are not black
+# is where the editor sits. jalv passes a new size on to the plug-in's window, but now and then (about one
+# resize in eight here) the framework's window does not hear of the last one, and stays at the size before:
+# a user's drag sends many, so the check resizes again (by a pixel and back, up to three times) before it
+# calls the editor's placement wrong, and says so.
 editor_em() {
-    local arvore
     for _ in $(seq 20); do
-        arvore=$(xwininfo -tree -id "$janela" 2>/dev/null)
-        if grep -q " $1x$2+0+0 " <<< "$arvore" && grep -q " $3 " <<< "$arvore"; then return 0; fi
+        xwd -id "$janela" -silent > "$work/janela.xwd" 2>/dev/null \
+            && visto=$(/usr/bin/python3 "$(dirname "$0")/quadro_xwd.py" "$work/janela.xwd") \
+            && [ "$visto" = "$1x$2+0+0 $3" ] && return 0
         sleep 0.1
     done
     return 1
@@ -64,8 +64,7 @@ for caso in "1180 900 1180x854+0+23" "1600 900 1244x900+178+0" "1300 1100 1300x9
     if editor_em "$@"; then
         echo "window $1 x $2: editor $3 (after resizing again $tentativas time(s): the last size had not reached the plug-in)"
     else
-        echo "window $1 x $2: expected the editor at $3, found:"
-        xwininfo -tree -id "$janela" | grep -E '[0-9]+x[0-9]+\+' | sed 's/^/    /'
+        echo "window $1 x $2: expected the editor at $3, found (window, editor): $visto"
         falhou=1
     fi
 done
