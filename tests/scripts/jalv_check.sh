@@ -2,13 +2,7 @@
 # jalv plays the LV2 bundle on a dummy JACK server: silence while the transport is stopped, the song as
 # soon as it rolls.
 set -euo pipefail
-# JACK keeps its servers' registry in /dev/shm, and servers that were killed leave stale entries behind
-# until "Too many servers already active". As root, the check runs with a private /dev/shm of its own.
-if [ -z "${QUIBADOR_SHM_PROPRIO:-}" ] && [ "$(id -u)" -eq 0 ] \
-    && unshare --mount --propagation private sh -c 'mount -t tmpfs tmpfs /dev/shm' 2>/dev/null; then
-    export QUIBADOR_SHM_PROPRIO=1
-    exec unshare --mount --propagation private bash -c 'mount -t tmpfs tmpfs /dev/shm && exec bash "$0" "$@"' "$0" "$@"
-fi
+. "$(dirname "$0")/shm_proprio.sh"
 lv2dir=$1 uri=$2
 work=$(mktemp -d)
 export JACK_DEFAULT_SERVER="quibador-$$" JACK_NO_AUDIO_RESERVATION=1 LV2_PATH="$lv2dir"

@@ -2,11 +2,7 @@
 # jalv's GTK window, resized by the user to other proportions, keeps the editor whole: it fits inside the
 # window at its own aspect, centred, never wider or taller than the window.
 set -euo pipefail
-if [ -z "${QUIBADOR_SHM_PROPRIO:-}" ] && [ "$(id -u)" -eq 0 ] \
-    && unshare --mount --propagation private sh -c 'mount -t tmpfs tmpfs /dev/shm' 2>/dev/null; then
-    export QUIBADOR_SHM_PROPRIO=1
-    exec unshare --mount --propagation private bash -c 'mount -t tmpfs tmpfs /dev/shm && exec bash "$0" "$@"' "$0" "$@"
-fi
+. "$(dirname "$0")/shm_proprio.sh"
 lv2dir=$1 uri=$2
 work=$(mktemp -d)
 export JACK_DEFAULT_SERVER="quibador-gui-$$" JACK_NO_AUDIO_RESERVATION=1 LV2_PATH="$lv2dir" HOME="$work"

@@ -4,12 +4,8 @@
 # SIGINT and SIGTERM, and a corrupt settings file is set aside with a message.
 set -euo pipefail
 # The application looks for a JACK server at every launch: as root, a private /dev/shm keeps it away from
-# other JACK servers and from stale entries of killed ones (see jalv_check.sh).
-if [ -z "${QUIBADOR_SHM_PROPRIO:-}" ] && [ "$(id -u)" -eq 0 ] \
-    && unshare --mount --propagation private sh -c 'mount -t tmpfs tmpfs /dev/shm' 2>/dev/null; then
-    export QUIBADOR_SHM_PROPRIO=1
-    exec unshare --mount --propagation private bash -c 'mount -t tmpfs tmpfs /dev/shm && exec bash "$0" "$@"' "$0" "$@"
-fi
+# other JACK servers and from stale entries of killed ones (see shm_proprio.sh).
+. "$(dirname "$0")/shm_proprio.sh"
 app=$1 versao=$2
 export HOME=$(mktemp -d)
 falha() { echo "FAIL: $*"; [ -f "$HOME/app.log" ] && cat "$HOME/app.log"; exit 1; }

@@ -5,12 +5,8 @@
 # starts, stops and relocates it, a timebase master's tempo places it, and the strip's switch turns that
 # on and off.
 set -euo pipefail
-# JACK keeps its servers' registry in /dev/shm (see jalv_check.sh): as root, a private one.
-if [ -z "${QUIBADOR_SHM_PROPRIO:-}" ] && [ "$(id -u)" -eq 0 ] \
-    && unshare --mount --propagation private sh -c 'mount -t tmpfs tmpfs /dev/shm' 2>/dev/null; then
-    export QUIBADOR_SHM_PROPRIO=1
-    exec unshare --mount --propagation private bash -c 'mount -t tmpfs tmpfs /dev/shm && exec bash "$0" "$@"' "$0" "$@"
-fi
+# JACK keeps its servers' registry in /dev/shm (see shm_proprio.sh): as root, a private one.
+. "$(dirname "$0")/shm_proprio.sh"
 app=$1
 work=$(mktemp -d)
 export HOME=$work/home JACK_DEFAULT_SERVER="quibador-sa-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1

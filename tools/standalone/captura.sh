@@ -3,11 +3,7 @@
 # on a dummy JACK server under a virtual display. Needs jackd2, xvfb, xdotool and Debian's imagemagick.
 #   tools/standalone/captura.sh "build/Quibador_artefacts/Release/Standalone/Quibador 24600" docs/standalone.png
 set -euo pipefail
-if [ -z "${QUIBADOR_SHM_PROPRIO:-}" ] && [ "$(id -u)" -eq 0 ] \
-    && unshare --mount --propagation private sh -c 'mount -t tmpfs tmpfs /dev/shm' 2>/dev/null; then
-    export QUIBADOR_SHM_PROPRIO=1
-    exec unshare --mount --propagation private bash -c 'mount -t tmpfs tmpfs /dev/shm && exec bash "$0" "$@"' "$0" "$@"
-fi
+. "$(dirname "$0")/../../tests/scripts/shm_proprio.sh"
 app=$(realpath "$1") saida=$(realpath -m "$2")
 work=$(mktemp -d)
 export HOME=$work JACK_DEFAULT_SERVER="quibador-captura-$$" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
