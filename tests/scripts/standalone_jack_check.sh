@@ -25,13 +25,7 @@ trap 'echo "FAIL: line $LINENO"' ERR
 
 jackd --no-realtime -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
 jack_wait -w -t 10 > /dev/null 2>&1
-# A display of our own, away from :0 (where the framework looks when DISPLAY is unset, so that
-# headless tests running meanwhile would end up on it).
-tela=$(( 100 + $$ % 800 ))
-while [ -e "/tmp/.X$tela-lock" ] || [ -e "/tmp/.X11-unix/X$tela" ]; do tela=$(( tela + 1 )); done
-Xvfb ":$tela" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-export DISPLAY=":$tela"
-for _ in $(seq 50); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "$0")/tela_propria.sh"
 
 iniciar() {
     "$app" "$@" > "$work/app.log" 2>&1 &

@@ -10,13 +10,7 @@ export HOME=$work JACK_DEFAULT_SERVER="quibador-captura-$$" JACK_NO_AUDIO_RESERV
 trap 'pkill -P $$ 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 jackd --no-realtime -d dummy -r 48000 -p 512 > /dev/null 2>&1 &
 jack_wait -w -t 10 > /dev/null 2>&1
-# A display of our own, away from :0 (where the framework looks when DISPLAY is unset, so that
-# headless tests running meanwhile would end up on it).
-tela=$(( 100 + $$ % 800 ))
-while [ -e "/tmp/.X$tela-lock" ] || [ -e "/tmp/.X11-unix/X$tela" ]; do tela=$(( tela + 1 )); done
-Xvfb ":$tela" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-export DISPLAY=":$tela"
-for _ in $(seq 50); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "$0")/../../tests/scripts/tela_propria.sh"
 janela() { xdotool search --sync --onlyvisible --name '^Quibador 24600$' | head -n 1; }
 
 # The 32-bar song chosen in the editor (the right arrow of "Arranjo"), kept for the next launch.
