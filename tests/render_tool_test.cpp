@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -175,4 +179,39 @@ TEST_F (RenderTool, VersionIsTheProjectsAndDashOIsTheOutput)
     r = render ({ "--bars", "1", "--tail", "0", "-o", caminho ("curto.wav") });
     ASSERT_EQ (r.codigo, 0) << r.erro;
     EXPECT_EQ (arquivos(), juce::StringArray ("curto.wav"));
+}
+
+// A write that fails half-way (here the process's file size limit, which makes write() fail with EFBIG as a
+// full disk makes it fail with ENOSPC) is reported, and neither the temporary file nor a partial WAV stays.
+TEST_F (RenderTool, AWriteErrorMidRenderLeavesNoFile)
+{
+    rlimit antes {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &antes), 0);
+    const auto sinal = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limite = antes;
+    limite.rlim_cur = 256 * 1024;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limite), 0);
+    const auto r = render ({ "--bars", "8", "--tail", "0", "--rate", "22050", "-o", caminho ("grande.wav") });
+    setrlimit (RLIMIT_FSIZE, &antes);
+    std::signal (SIGXFSZ, sinal);
+
+    EXPECT_EQ (r.codigo, 1);
+    EXPECT_NE (r.erro.find ("writing " + caminho ("grande.wav").toStdString() + " failed"), std::string::npos) << r.erro;
+    EXPECT_TRUE (arquivos().isEmpty()) << arquivos().joinIntoString (" ");
+}
+
+// Devices, pipes and folders given as the output are never replaced.
+TEST_F (RenderTool, OnlyARegularFileIsReplaced)
+{
+    auto r = render ({ "--bars", "1", "--tail", "0", "-o", "/dev/null" });
+    EXPECT_EQ (r.codigo, 1);
+    EXPECT_NE (r.erro.find ("not a regular file"), std::string::npos) << r.erro;
+    struct stat st {};
+    ASSERT_EQ (stat ("/dev/null", &st), 0);
+    EXPECT_TRUE (S_ISCHR (st.st_mode));
+
+    r = render ({ "--bars", "1", "--tail", "0", "-o", dir.getFullPathName() });
+    EXPECT_EQ (r.codigo, 1);
+    EXPECT_NE (r.erro.find ("it is a folder"), std::string::npos) << r.erro;
+    EXPECT_TRUE (arquivos().isEmpty());
 }

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <optional>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 const char* const AJUDA_RENDER =
     "Usage: quibador-render [options] --out FILE.wav\n"
@@ -24,7 +26,12 @@ const char* const AJUDA_RENDER =
     "  --record on|off     write played notes into the melody            default on\n"
     "  -o, --out FILE.wav  output file (24-bit stereo WAV), written atomically\n"
     "  -h, --help          this help\n"
-    "  --version           the version\n";
+    "  --version           the version\n"
+    "\n"
+    "The WAV file is written as it renders (memory stays the same whatever the length) into a temporary\n"
+    "file next to FILE, which takes FILE's place only when everything was written.\n"
+    "Exit status: 0 done; 1 a file could not be read or written (no such folder, no permission,\n"
+    "not enough free disk space, a write error); 2 bad arguments; 3 out of memory.\n";
 
 namespace
 {
@@ -206,6 +213,165 @@ std::optional<juce::MidiBuffer> lerMidi (const juce::String& caminho, double amo
 }
 } // namespace
 
+namespace
+{
+// Free bytes for an unprivileged writer on the file system that holds `pasta`; -1 when unknown.
+int64_t espacoLivre (const juce::File& pasta)
+{
+    struct statvfs info {};
+    if (statvfs (pasta.getFullPathName().toRawUTF8(), &info) != 0)
+        return -1;
+    return int64_t (info.f_bavail) * int64_t (info.f_frsize);
+}
+
+juce::String megabytes (int64_t bytes)
+{
+    return juce::String (double (bytes) / (1024.0 * 1024.0), 1) + " MB";
+}
+
+// A failure with its message and exit code; the temporary files go with the objects that hold them.
+struct Falha
+{
+    int codigo;
+    juce::String mensagem;
+};
+
+// The WAV file as it is rendered: a temporary file next to the destination, written slice by slice, and
+// put in place only when everything went well.
+class WavEmCurso
+{
+public:
+    WavEmCurso (const juce::File& destino, double taxa) : destino (destino), temporario (destino)
+    {
+        auto arquivo = std::make_unique<juce::FileOutputStream> (temporario.getFile());
+        if (! arquivo->openedOk())
+            throw Falha { 1, "cannot write " + destino.getFullPathName() + ": " + arquivo->getStatus().getErrorMessage() };
+        fluxo = arquivo.get();
+        juce::WavAudioFormat wav;
+        escritor.reset (wav.createWriterFor (arquivo.get(), taxa, 2, 24, {}, 0));
+        if (escritor == nullptr)
+            throw Falha { 1, "cannot encode a WAV file at " + juce::String (taxa) + " Hz" };
+        arquivo.release();
+    }
+
+    void escrever (const juce::AudioBuffer<float>& audio, int amostras)
+    {
+        if (! escritor->writeFromAudioSampleBuffer (audio, 0, amostras) || fluxo->getStatus().failed())
+            throw falhaDeEscrita();
+    }
+
+    // Completes the header and flushes; then the temporary file takes the destination's place.
+    void concluir()
+    {
+        if (! escritor->flush() || fluxo->getStatus().failed())
+            throw falhaDeEscrita();
+        escritor.reset();
+        if (! temporario.overwriteTargetFileWithTemporary())
+            throw Falha { 1, "cannot write " + destino.getFullPathName() };
+    }
+
+private:
+    Falha falhaDeEscrita() const
+    {
+        const auto motivo = fluxo->getStatus().getErrorMessage();
+        return { 1, "writing " + destino.getFullPathName() + " failed"
+                        + (motivo.isNotEmpty() ? ": " + motivo : juce::String (" (is the disk full?)")) };
+    }
+
+    juce::File destino;
+    juce::TemporaryFile temporario;
+    juce::FileOutputStream* fluxo = nullptr;
+    std::unique_ptr<juce::AudioFormatWriter> escritor;
+};
+
+void conferirDestino (const juce::File& destino, int64_t bytes)
+{
+    const auto pasta = destino.getParentDirectory();
+    if (destino.isDirectory() || ! pasta.isDirectory() || ! pasta.hasWriteAccess())
+        throw Falha { 1, "cannot write " + destino.getFullPathName()
+                             + (destino.isDirectory() ? " (it is a folder)"
+                                : ! pasta.isDirectory() ? " (no such folder)" : " (no permission)") };
+    // Only a regular file is ever replaced: a device or a pipe given as the output is left alone.
+    struct stat info {};
+    if (stat (destino.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+        throw Falha { 1, "cannot write " + destino.getFullPathName() + " (not a regular file)" };
+    const int64_t livre = espacoLivre (pasta);
+    // Room for the file and its temporary copy's rename, plus a margin for the file system's own blocks.
+    if (livre >= 0 && livre < bytes + bytes / 64 + 65536)
+        throw Falha { 1, "not enough free disk space for " + destino.getFullPathName() + ": it needs "
+                             + megabytes (bytes) + ", " + megabytes (livre) + " free" };
+}
+
+int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
+{
+    const double amostrasPorSeminima = o.taxa * 60.0 / o.tempo;
+    const double tocadas = o.compassos * 4.0 * amostrasPorSeminima;
+    const double total = tocadas + o.cauda * o.taxa;
+    if (total >= double (std::numeric_limits<int>::max()) / 2)
+        throw Falha { 2, "the render would be too long; use fewer bars, a faster tempo or a lower rate" };
+    const int amostrasTocadas = int (std::llround (tocadas));
+    const int amostrasTotais = amostrasTocadas + int (std::llround (o.cauda * o.taxa));
+
+    juce::MidiBuffer notas;
+    if (o.midi.isNotEmpty())
+    {
+        auto lidas = lerMidi (o.midi, amostrasPorSeminima, o.taxa, amostrasTotais, erro);
+        if (! lidas)
+            return 1;
+        notas = std::move (*lidas);
+    }
+
+    const auto destino = arquivo (o.saida);
+    const int64_t bytesWav = 44 + int64_t (amostrasTotais) * 2 * 3;
+    conferirDestino (destino, bytesWav);
+
+    QuibadorProcessor processador;
+    processador.setCurrentProgram (o.programa);
+    if (o.puxar)
+        processador.puxarFaixa();
+    processador.definirParametro (quibador::P_ARRANJO, o.faixa ? 1.0f : 0.0f);
+    processador.gravar = o.gravar;
+
+    WavEmCurso wav (destino, o.taxa);
+    {
+        HostOffline host (processador, o.taxa, o.bloco);
+        host.bpm = o.tempo;
+        host.tocando = true;
+
+        // Slices of whole blocks (about a second), rendered and written one after the other: memory stays
+        // the same whatever the length, and progress reports never change where blocks fall.
+        const int fatia = o.bloco * std::max (1, int (o.taxa) / o.bloco);
+        juce::AudioBuffer<float> audio (2, fatia);
+        const bool longo = amostrasTotais > int (20.0 * o.taxa);
+        int ultimoPorCento = -1;
+        for (int feito = 0; feito < amostrasTotais;)
+        {
+            if (feito >= amostrasTocadas && host.tocando)
+                host.tocando = false;
+            const int limite = host.tocando ? amostrasTocadas : amostrasTotais;
+            const int n = std::min (fatia, limite - feito);
+            juce::MidiBuffer trecho;
+            trecho.addEvents (notas, feito, n, -feito);
+            host.renderizar (audio, 0, n, o.bloco, trecho);
+            wav.escrever (audio, n);
+            feito += n;
+
+            const int porCento = int (100.0 * feito / amostrasTotais);
+            if (longo && porCento / 10 != ultimoPorCento / 10)
+            {
+                saida << "rendering " << porCento << " %\n" << std::flush;
+                ultimoPorCento = porCento;
+            }
+        }
+    }
+    wav.concluir();
+
+    saida << "wrote " << destino.getFullPathName() << " (" << o.compassos << " bars at " << o.tempo << " BPM, "
+          << juce::String (amostrasTotais / o.taxa, 1) << " s)\n";
+    return 0;
+}
+} // namespace
+
 int executarRender (const juce::StringArray& argumentos, std::ostream& saida, std::ostream& erro)
 {
     if (argumentos.contains ("--help") || argumentos.contains ("-h"))
@@ -221,102 +387,24 @@ int executarRender (const juce::StringArray& argumentos, std::ostream& saida, st
     const auto opcoes = lerOpcoes (argumentos, erro);
     if (! opcoes)
         return 2;
-    const auto& o = *opcoes;
 
-    const double amostrasPorSeminima = o.taxa * 60.0 / o.tempo;
-    const double tocadas = o.compassos * 4.0 * amostrasPorSeminima;
-    const double total = tocadas + o.cauda * o.taxa;
-    if (total >= double (std::numeric_limits<int>::max()) / 2)
+    try
     {
-        erro << "quibador-render: the render would be too long; use fewer bars, a faster tempo or a lower rate\n";
-        return 2;
+        return renderizar (*opcoes, saida, erro);
     }
-    const int amostrasTocadas = int (std::llround (tocadas));
-    const int amostrasTotais = amostrasTocadas + int (std::llround (o.cauda * o.taxa));
-
-    juce::MidiBuffer notas;
-    if (o.midi.isNotEmpty())
+    catch (const Falha& f)
     {
-        auto lidas = lerMidi (o.midi, amostrasPorSeminima, o.taxa, amostrasTotais, erro);
-        if (! lidas)
-            return 1;
-        notas = std::move (*lidas);
+        erro << "quibador-render: " << f.mensagem << "\n";
+        return f.codigo;
     }
-
-    const auto destino = arquivo (o.saida);
-    if (destino.isDirectory() || ! destino.getParentDirectory().isDirectory())
+    catch (const std::bad_alloc&)
     {
-        erro << "quibador-render: cannot write " << destino.getFullPathName() << "\n";
+        erro << "quibador-render: out of memory; nothing was written\n";
+        return 3;
+    }
+    catch (const std::exception& e)
+    {
+        erro << "quibador-render: " << e.what() << "; nothing was written\n";
         return 1;
     }
-
-    QuibadorProcessor processador;
-    processador.setCurrentProgram (o.programa);
-    if (o.puxar)
-        processador.puxarFaixa();
-    processador.definirParametro (quibador::P_ARRANJO, o.faixa ? 1.0f : 0.0f);
-    processador.gravar = o.gravar;
-
-    juce::AudioBuffer<float> audio (2, amostrasTotais);
-    {
-        HostOffline host (processador, o.taxa, o.bloco);
-        host.bpm = o.tempo;
-        host.tocando = true;
-
-        // Slices of whole blocks, so that progress reports never change where blocks fall.
-        const int fatia = o.bloco * std::max (1, int (o.taxa) / o.bloco);
-        const bool longo = amostrasTotais > int (20.0 * o.taxa);
-        int ultimoPorCento = -1;
-        for (int feito = 0; feito < amostrasTotais;)
-        {
-            if (feito >= amostrasTocadas && host.tocando)
-                host.tocando = false;
-            const int limite = host.tocando ? amostrasTocadas : amostrasTotais;
-            const int n = std::min (fatia, limite - feito);
-            juce::MidiBuffer trecho;
-            trecho.addEvents (notas, feito, n, -feito);
-            host.renderizar (audio, feito, n, o.bloco, trecho);
-            feito += n;
-
-            const int porCento = int (100.0 * feito / amostrasTotais);
-            if (longo && porCento / 10 != ultimoPorCento / 10)
-            {
-                saida << "rendering " << porCento << " %\n" << std::flush;
-                ultimoPorCento = porCento;
-            }
-        }
-    }
-
-    juce::TemporaryFile temporario (destino);
-    {
-        auto fluxo = std::make_unique<juce::FileOutputStream> (temporario.getFile());
-        if (! fluxo->openedOk())
-        {
-            erro << "quibador-render: cannot write " << destino.getFullPathName() << "\n";
-            return 1;
-        }
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> escritor (
-            wav.createWriterFor (fluxo.get(), o.taxa, 2, 24, {}, 0));
-        if (escritor == nullptr)
-        {
-            erro << "quibador-render: cannot encode a WAV file at " << o.taxa << " Hz\n";
-            return 1;
-        }
-        fluxo.release();
-        if (! escritor->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! escritor->flush())
-        {
-            erro << "quibador-render: writing " << destino.getFullPathName() << " failed\n";
-            return 1;
-        }
-    }
-    if (! temporario.overwriteTargetFileWithTemporary())
-    {
-        erro << "quibador-render: cannot write " << destino.getFullPathName() << "\n";
-        return 1;
-    }
-
-    saida << "wrote " << destino.getFullPathName() << " (" << o.compassos << " bars at " << o.tempo << " BPM, "
-          << juce::String (amostrasTotais / o.taxa, 1) << " s)\n";
-    return 0;
 }
