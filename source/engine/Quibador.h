@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Espaco.h"
+#include "Notas.h"
 #include "../theory/Escalas.h"
 #include "../theory/Melodia.h"
 
@@ -86,6 +87,11 @@ public:
     // Sequencer state
     int64_t proximoPasso = -1;
     double ultimoPpq = -1e9;
+
+    // The notes started and ended in the current block (cleared by whoever runs the engine).
+    ListaNotas notas;
+    // Where each drum's reported note ends (ppq): at the end of its sixteenth.
+    double fimBateria[3] { -1.0, -1.0, -1.0 };
 
     // Mixer: drums, bass, arpeggio, melody, pad
     float ganhoSuave[5] {};
@@ -213,6 +219,13 @@ public:
     // envelope and vibrato delay restart, the gate opens until `fim` (ppq; -1: until closed).
     void tocarMelodia (float nota, double fim);
 
+    // Closes the melody voice's gate (the player let go of the key).
+    void soltarMelodia();
+
+    // Runs the sequencer alone for one block, without synthesis: `clock` for each of `amostras` samples
+    // from `ppq` on, the note list cleared first and filled with the block's notes.
+    void sequenciar (double ppq, double ppqPorAmostra, int amostras);
+
     // Renders one stereo sample.
     void process (float& esquerda, float& direita) { processar (esquerda, direita, [] (Etapa) {}); }
 
@@ -337,7 +350,7 @@ private:
 
     // Sequencer stages of one sixteenth, in order (after novoCompasso when the bar changes).
     void rolarGlitch (int64_t n);
-    void dispararBateria (int pos);
+    void dispararBateria (int pos, double t);
     void dispararBaixo (int pos, double t, int k, const Escala& escala);
     void dispararArpejo (int64_t n, int pos, double t, int k, const Escala& escala);
     void dispararMelodia (int64_t n, double t, int k, const Escala& escala);
@@ -345,6 +358,9 @@ private:
     void vozearPad();
 
     void tocarNota (Voz& voz, float nota, double fim);
+    // The voice's gate closes: its reported note ends.
+    void fecharGate (Voz& voz);
+    Parte parteDe (const Voz& voz) const { return &voz == &vozBaixo ? PARTE_BAIXO : &voz == &vozArpejo ? PARTE_ARPEJO : PARTE_MELODIA; }
 };
 } // namespace QUIBADOR_MOTOR
 } // namespace quibador

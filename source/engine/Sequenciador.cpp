@@ -21,6 +21,16 @@ void Quibador::clock (double ppq)
         proximoPasso = std::max<int64_t> (0, int64_t (std::ceil (4.0 * ppq - 0.000000001)));
     ultimoPpq = ppq;
 
+    // A drum's note lasts to the end of its sixteenth, or until the host jumps.
+    for (int i = 0; i < 3; ++i)
+    {
+        if (fimBateria[i] >= 0.0 && (salto || ppq >= fimBateria[i]))
+        {
+            notas.desligar (Parte (PARTE_BUMBO + i));
+            fimBateria[i] = -1.0;
+        }
+    }
+
     // Pre-roll: the song starts at position 0.
     if (ppq < 0.0)
         return;
@@ -30,7 +40,7 @@ void Quibador::clock (double ppq)
     {
         if (voz->fim >= 0.0 && ppq >= voz->fim)
         {
-            voz->gate = false;
+            fecharGate (*voz);
             voz->fim = -1.0;
         }
     }
@@ -42,8 +52,25 @@ void Quibador::clock (double ppq)
     }
 }
 
+void Quibador::sequenciar (double ppq, double ppqPorAmostra, int amostras)
+{
+    notas.limpar();
+    for (int i = 0; i < amostras; ++i)
+    {
+        notas.amostra = i;
+        clock (ppq + i * ppqPorAmostra);
+    }
+}
+
+void Quibador::fecharGate (Voz& voz)
+{
+    voz.gate = false;
+    notas.desligar (parteDe (voz));
+}
+
 void Quibador::tocarNota (Voz& voz, float nota, double fim)
 {
+    notas.ligar (parteDe (voz), 0, int (std::lround (nota)), VELOCIDADE_FIXA);
     voz.nota = voz.alvo = nota;
     voz.envFiltro = 1.0f;
     voz.tempo = 0.0f;
@@ -58,6 +85,11 @@ void Quibador::tocarMelodia (float nota, double fim)
     ++contMelodia;
 }
 
+void Quibador::soltarMelodia()
+{
+    fecharGate (vozMelodia);
+}
+
 void Quibador::parar()
 {
     proximoPasso = -1;
@@ -69,6 +101,10 @@ void Quibador::parar()
         voz->gate = false;
         voz->fim = -1.0;
     }
+    // Every reported note ends here: the drums ring out and the pad fades, but nothing is played any more.
+    notas.desligarTodas();
+    for (auto& f : fimBateria)
+        f = -1.0;
     secao = passoMelodia = compasso = passoAtual = -1;
     tocaBateria = tocaBaixo = tocaArpejo = tocaMelodia = tocaPad = true;
 }
@@ -88,7 +124,7 @@ void Quibador::passo (int64_t n)
     }
     rolarGlitch (n);
     if (tocaBateria)
-        dispararBateria (pos);
+        dispararBateria (pos, t);
     if (tocaBaixo)
         dispararBaixo (pos, t, k, escala);
     if (tocaArpejo)
@@ -118,14 +154,20 @@ void Quibador::rolarGlitch (int64_t n)
     }
 }
 
-void Quibador::dispararBateria (int pos)
+void Quibador::dispararBateria (int pos, double t)
 {
     const Bateria& b = BATERIAS[indiceSeletor (ritmoBateria, NUM_BATERIAS)];
+    // Each hit is reported as a note to the end of its sixteenth, at the hit's level.
+    const auto reportar = [this, t] (Parte parte, int nota, float nivel) {
+        notas.ligar (parte, 0, nota, ListaNotas::velocidade (nivel));
+        fimBateria[parte - PARTE_BUMBO] = t + 0.25;
+    };
     if (b.bumbo[pos] != '.')
     {
         bumboT = 0.0f;
         bumboFase = 0.0f;
         bumboVel = b.bumbo[pos] == 'X' ? 1.0f : 0.85f;
+        reportar (PARTE_BUMBO, NOTA_BUMBO, bumboVel);
         ++contBumbo;
     }
     float nivel = b.caixa[pos] == '.' ? 0.0f : 0.9f;
@@ -136,6 +178,7 @@ void Quibador::dispararBateria (int pos)
         caixaT = 0.0f;
         caixaFase = 0.0f;
         caixaVel = nivel;
+        reportar (PARTE_CAIXA, NOTA_CAIXA, caixaVel);
         ++contCaixa;
     }
     if (b.chimbal[pos] == 'o')
@@ -143,12 +186,14 @@ void Quibador::dispararBateria (int pos)
         chimbalT = 0.0f;
         chimbalDecai = 0.22f;
         chimbalVel = 0.8f;
+        reportar (PARTE_CHIMBAL, NOTA_CHIMBAL_ABERTO, chimbalVel);
     }
     else if (b.chimbal[pos] == 'x')
     {
         chimbalT = 0.0f;
         chimbalDecai = 0.035f;
         chimbalVel = pos % 4 == 0 ? 0.9f : 0.6f;
+        reportar (PARTE_CHIMBAL, NOTA_CHIMBAL, chimbalVel);
     }
 }
 
@@ -189,7 +234,7 @@ void Quibador::dispararMelodia (int64_t n, double t, int k, const Escala& escala
     auto& voz = vozMelodia;
     if (! tocaMelodia)
     {
-        voz.gate = false;
+        fecharGate (voz);
         return;
     }
     const bool anteriorSegura = q.ativo && q.liga && voz.gate;
@@ -203,7 +248,10 @@ void Quibador::dispararMelodia (int64_t n, double t, int k, const Escala& escala
         const double fim = s.liga ? -1.0 : t + 0.5 * double (duracaoMelodia);
         if (anteriorSegura)
         {
-            // Legato: the pitch glides, envelopes and vibrato carry on; not a new note.
+            // Legato: the pitch glides, envelopes and vibrato carry on; not a new note. For the note list a
+            // new pitch ends the old note and starts the new one.
+            if (notas.soa (PARTE_MELODIA) != int (std::lround (nota)))
+                notas.ligar (PARTE_MELODIA, 0, int (std::lround (nota)), VELOCIDADE_FIXA);
             voz.alvo = nota;
             voz.ligada = true;
             voz.gate = true;
@@ -255,20 +303,28 @@ void Quibador::vozearPad()
 {
     const int k = indiceSeletor (key, 12);
     const Escala& escala = ESCALAS[indiceSeletor (scale, NUM_ESCALAS)];
-    int notas[4];
+    int alturas[4];
     for (int i = 0; i < 3; ++i)
     {
         const int n = 48 + k + semitons (escala, acorde + 2 * i);
-        notas[i] = 53 + ((n - 53) % 12 + 12) % 12;
+        alturas[i] = 53 + ((n - 53) % 12 + 12) % 12;
     }
-    notas[3] = notas[0] + 12;
-    std::sort (notas, notas + 4);
+    alturas[3] = alturas[0] + 12;
+    std::sort (alturas, alturas + 4);
     for (int i = 0; i < 4; ++i)
     {
-        vozesPad[i].alvo = float (notas[i]);
+        vozesPad[i].alvo = float (alturas[i]);
         if (! padComAcorde)
-            vozesPad[i].nota = float (notas[i]);
+            vozesPad[i].nota = float (alturas[i]);
     }
+    // The pad sounds while the section lets it. Voices that move end their old notes first, all of them,
+    // so that a note one voice leaves and another takes is ended before it starts again.
+    for (int i = 0; i < 4; ++i)
+        if (! tocaPad || notas.soa (PARTE_PAD, i) != alturas[i])
+            notas.desligar (PARTE_PAD, i);
+    for (int i = 0; i < 4; ++i)
+        if (tocaPad && notas.soa (PARTE_PAD, i) != alturas[i])
+            notas.ligar (PARTE_PAD, i, alturas[i], VELOCIDADE_FIXA);
     padComAcorde = true;
     envAcorde = 1.0f;
 }

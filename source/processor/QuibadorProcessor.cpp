@@ -275,7 +275,7 @@ float QuibadorProcessor::renderizarBloco (juce::AudioBuffer<float>& buffer, cons
             organizar (nota, playing, metadados.samplePosition * ppqPorAmostra + ppq);
         else if ((tipo == 0x80 || tipo == 0x90) && nota == notaSegurada)
         {
-            motor.vozMelodia.gate = false;
+            motor.soltarMelodia();
             notaSegurada = -1;
         }
     }
