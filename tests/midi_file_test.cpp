@@ -108,14 +108,22 @@ TEST (MidiFile, ConductorAndPartTracksAsWritten)
     Partitura partitura (173.0, 44100.0);
     // A bass note across a bar line, a melody note repeated at once, a pad note never ended.
     const auto amostra = [] (double seminimas) { return int64_t (std::ceil (seminimas * 60.0 / 173.0 * 44100.0)); };
-    partitura.nota (quibador::PARTE_BAIXO, 45, 100, amostra (3.5));
-    partitura.nota (quibador::PARTE_BAIXO, 45, 0, amostra (4.25));
-    partitura.nota (quibador::PARTE_MELODIA, 72, 90, amostra (1.0));
-    partitura.nota (quibador::PARTE_MELODIA, 72, 90, amostra (1.5));
-    partitura.nota (quibador::PARTE_MELODIA, 72, 0, amostra (2.0));
-    partitura.nota (quibador::PARTE_PAD, 57, 70, 0);
-    partitura.nota (quibador::PARTE_PAD, 200, 70, 0); // not a MIDI note: ignored
-    EXPECT_EQ (partitura.notas (quibador::PARTE_MELODIA), 2);
+    using quibador::EventoNota;
+    const auto liga = [] (quibador::Parte parte, int voz, int nota) { return EventoNota { 0, parte, uint8_t (voz), uint8_t (nota), 90, true }; };
+    const auto desliga = [] (quibador::Parte parte, int voz, int nota) { return EventoNota { 0, parte, uint8_t (voz), uint8_t (nota), 0, false }; };
+    partitura.nota (liga (quibador::PARTE_BAIXO, 0, 45), amostra (3.5));
+    partitura.nota (desliga (quibador::PARTE_BAIXO, 0, 45), amostra (4.25));
+    partitura.nota (liga (quibador::PARTE_MELODIA, 0, 72), amostra (1.0));
+    partitura.nota (liga (quibador::PARTE_MELODIA, 0, 72), amostra (1.5));
+    partitura.nota (desliga (quibador::PARTE_MELODIA, 0, 72), amostra (2.0));
+    // Two pad voices hand the same pitch over at one tick: voice 0 starts 57 where voice 1 ends it.
+    partitura.nota (liga (quibador::PARTE_PAD, 1, 57), 0);
+    partitura.nota (liga (quibador::PARTE_PAD, 0, 57), amostra (2.0));
+    partitura.nota (desliga (quibador::PARTE_PAD, 1, 57), amostra (2.0));
+    partitura.nota (liga (quibador::PARTE_CHIMBAL, 0, 46), amostra (0.5));
+    partitura.nota (liga (quibador::PARTE_BUMBO, 0, 36), amostra (0.5));
+    partitura.nota (desliga (quibador::PARTE_BUMBO, 0, 36), amostra (0.75));
+    EXPECT_EQ (partitura.notas (Partitura::FAIXA_MELODIA), 2);
 
     // A minor ("Menor": minor third), "Neon Noir", the 32-bar song: INTRO VERSO REFRÃO PONTE REFRÃO FINAL.
     const auto arquivo = partitura.arquivo (32, 9.0f / 11.0f, 0.0f, 0.0f, 1.0f);
@@ -170,11 +178,12 @@ TEST (MidiFile, ConductorAndPartTracksAsWritten)
         EXPECT_EQ (lido.faixas[p + 1].back().tipo, 0xFF2F);
         EXPECT_EQ (lido.faixas[p + 1].back().tick, 32 * 3840);
     }
-    EXPECT_EQ (notasDe (2), (std::vector<std::tuple<int64_t, int, int, int>> { { 3360, 0x91, 45, 100 }, { 4080, 0x81, 45, 64 } }));
-    EXPECT_EQ (notasDe (4), (std::vector<std::tuple<int64_t, int, int, int>> {
-                                { 960, 0x93, 72, 90 }, { 1440, 0x83, 72, 64 }, { 1440, 0x93, 72, 90 }, { 1920, 0x83, 72, 64 } }));
-    EXPECT_EQ (notasDe (5), (std::vector<std::tuple<int64_t, int, int, int>> { { 0, 0x94, 57, 70 }, { 32 * 3840, 0x84, 57, 64 } }));
-    EXPECT_TRUE (notasDe (1).empty());
+    using Notas = std::vector<std::tuple<int64_t, int, int, int>>;
+    EXPECT_EQ (notasDe (2), (Notas { { 3360, 0x91, 45, 90 }, { 4080, 0x81, 45, 64 } }));
+    EXPECT_EQ (notasDe (4), (Notas { { 960, 0x93, 72, 90 }, { 1440, 0x83, 72, 64 }, { 1440, 0x93, 72, 90 }, { 1920, 0x83, 72, 64 } }));
+    EXPECT_EQ (notasDe (5), (Notas { { 0, 0x94, 57, 90 }, { 1920, 0x84, 57, 64 }, { 1920, 0x94, 57, 90 }, { 32 * 3840, 0x84, 57, 64 } }));
+    // The drums on channel 10, the hi-hat left ringing to the end.
+    EXPECT_EQ (notasDe (1), (Notas { { 480, 0x99, 46, 90 }, { 480, 0x99, 36, 90 }, { 720, 0x89, 36, 64 }, { 32 * 3840, 0x89, 46, 64 } }));
     EXPECT_EQ (lido.faixas[2][1].tipo, 0xC1); // program change of the bass
     EXPECT_EQ (lido.faixas[2][1].dados[0], 38);
 

@@ -6,47 +6,66 @@
 
 namespace quibador
 {
-const char* const Partitura::NOMES[NUM_PARTES_MIDI] = { "BATERIA", "BAIXO", "ARPEJO", "MELODIA", "PAD" };
-// Drums on General MIDI's percussion channel; the tonal parts on 2 to 5.
-const int Partitura::CANAIS[NUM_PARTES_MIDI] = { 10, 2, 3, 4, 5 };
+const char* const Partitura::NOMES[NUM_FAIXAS] = { "BATERIA", "BAIXO", "ARPEJO", "MELODIA", "PAD" };
 // General MIDI programs close to each voice, so that a General MIDI player sounds sensible: synth bass 1,
-// sawtooth lead, square lead, new-age pad (none for the drums).
-const int Partitura::PROGRAMAS[NUM_PARTES_MIDI] = { -1, 38, 81, 80, 88 };
+// sawtooth lead, square lead, new-age pad (none for the drums, on the percussion channel).
+const int Partitura::PROGRAMAS[NUM_FAIXAS] = { -1, 38, 81, 80, 88 };
+
+Partitura::Faixa Partitura::faixaDe (Parte parte)
+{
+    switch (parte)
+    {
+        case PARTE_BAIXO: return FAIXA_BAIXO;
+        case PARTE_ARPEJO: return FAIXA_ARPEJO;
+        case PARTE_MELODIA: return FAIXA_MELODIA;
+        case PARTE_PAD: return FAIXA_PAD;
+        default: return FAIXA_BATERIA;
+    }
+}
 
 Partitura::Partitura (double bpm_, double taxa_) : bpm (bpm_), taxa (taxa_)
 {
-    for (int p = 0; p < NUM_PARTES_MIDI; ++p)
+    for (int f = 0; f < NUM_FAIXAS; ++f)
     {
-        faixas[size_t (p)].nome = NOMES[p];
-        faixas[size_t (p)].canal = CANAIS[p];
-        faixas[size_t (p)].programa = PROGRAMAS[p];
+        faixas[size_t (f)].nome = NOMES[f];
+        faixas[size_t (f)].programa = PROGRAMAS[f];
+    }
+    for (int p = 0; p < NUM_PARTES; ++p)
+    {
+        faixas[size_t (faixaDe (Parte (p)))].canal = CANAIS_PARTES[p];
         soando[size_t (p)].fill (-1);
     }
 }
 
-void Partitura::nota (int parte, int nota, int velocidade, int64_t amostra)
+void Partitura::ler (const ListaNotas& notas, int64_t inicioBloco)
 {
-    if (parte < 0 || parte >= NUM_PARTES_MIDI || nota < 0 || nota > 127)
+    for (const auto& evento : notas)
+        nota (evento, inicioBloco + evento.amostra);
+}
+
+void Partitura::nota (const EventoNota& evento, int64_t amostra)
+{
+    if (evento.parte >= NUM_PARTES)
         return;
-    auto& faixa = faixas[size_t (parte)];
-    auto& aberta = soando[size_t (parte)][size_t (nota)];
+    auto& faixa = faixas[size_t (faixaDe (evento.parte))];
+    auto& aberta = soando[size_t (evento.parte)][evento.voz & 3u];
     const int64_t tick = ArquivoMidi::tickDaAmostra (amostra, bpm, taxa);
     if (aberta >= 0)
     {
-        // An end, or a start on a pitch still sounding: the sounding note ends here.
+        // An end, or a start on a voice still sounding: the sounding note ends here.
         faixa.notas[size_t (aberta)].fim = tick;
         aberta = -1;
     }
-    if (velocidade > 0)
+    if (evento.liga)
     {
         aberta = int32_t (faixa.notas.size());
-        faixa.notas.push_back ({ tick, ArquivoMidi::SOANDO, nota, velocidade });
+        faixa.notas.push_back ({ tick, ArquivoMidi::SOANDO, evento.nota, evento.velocidade });
     }
 }
 
-int Partitura::notas (int parte) const
+int Partitura::notas (Faixa faixa) const
 {
-    return parte >= 0 && parte < NUM_PARTES_MIDI ? int (faixas[size_t (parte)].notas.size()) : 0;
+    return faixa >= 0 && faixa < NUM_FAIXAS ? int (faixas[size_t (faixa)].notas.size()) : 0;
 }
 
 ArquivoMidi Partitura::arquivo (int compassos, float key, float scale, float progressao, float arranjo) const

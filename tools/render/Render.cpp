@@ -1,5 +1,6 @@
 #include "Render.h"
 
+#include "../../source/processor/Exportacao.h"
 #include "../../source/processor/QuibadorProcessor.h"
 #include "../host/HostOffline.h"
 
@@ -11,8 +12,10 @@
 #include <sys/statvfs.h>
 
 const char* const AJUDA_RENDER =
-    "Usage: quibador-render [options] --out FILE.wav\n"
-    "Plays Quibador 24600 offline with a simulated host and writes the song as a WAV file.\n"
+    "Usage: quibador-render [options] --out FILE.wav [--midi-out FILE.mid]\n"
+    "       quibador-render [options] --midi-out FILE.mid\n"
+    "Plays Quibador 24600 offline with a simulated host and writes the song as a WAV file, and/or its\n"
+    "parts as a standard MIDI file.\n"
     "\n"
     "  --program N         factory program 0..12 (its sound)            default 0\n"
     "  --pull              also pull the program's track (key, scale, rhythms, melody)\n"
@@ -25,9 +28,14 @@ const char* const AJUDA_RENDER =
     "  --midi FILE.mid     standard MIDI file played as the player's notes (beats follow --tempo)\n"
     "  --record on|off     write played notes into the melody            default on\n"
     "  -o, --out FILE.wav  output file (24-bit stereo WAV), written atomically\n"
+    "  --midi-out FILE.mid the parts as a standard MIDI file (type 1, 960 ticks per quarter note: a tempo,\n"
+    "                      key, section and chord track, then drums, bass, arpeggio, melody, pad), written\n"
+    "                      atomically; alone, without --out, only the sequencer runs and no audio is made\n"
     "  -h, --help          this help\n"
     "  --version           the version\n"
     "\n"
+    "The MIDI file has the notes of the song as composed (the program, track, arrangement, bars and\n"
+    "tempo given): the notes played from --midi are heard in the WAV but are not part of it.\n"
     "The WAV file is written as it renders (memory stays the same whatever the length) into a temporary\n"
     "file next to FILE, which takes FILE's place only when everything was written.\n"
     "Exit status: 0 done; 1 a file could not be read or written (no such folder, no permission,\n"
@@ -48,6 +56,7 @@ struct Opcoes
     juce::String midi;
     bool gravar = true;
     juce::String saida;
+    juce::String midiSaida;
 };
 
 std::optional<double> numero (const juce::String& texto)
@@ -125,7 +134,8 @@ std::optional<Opcoes> lerOpcoes (const juce::StringArray& args, std::ostream& er
             else
                 return std::nullopt;
         }
-        else if (nome == "--arrangement" || nome == "--record" || nome == "--midi" || nome == "--out" || nome == "-o")
+        else if (nome == "--arrangement" || nome == "--record" || nome == "--midi" || nome == "--midi-out"
+                 || nome == "--out" || nome == "-o")
         {
             const auto v = valor();
             if (! v)
@@ -150,6 +160,8 @@ std::optional<Opcoes> lerOpcoes (const juce::StringArray& args, std::ostream& er
             }
             else if (nome == "--midi")
                 o.midi = *v;
+            else if (nome == "--midi-out")
+                o.midiSaida = *v;
             else
                 o.saida = *v;
         }
@@ -159,9 +171,9 @@ std::optional<Opcoes> lerOpcoes (const juce::StringArray& args, std::ostream& er
             return std::nullopt;
         }
     }
-    if (o.saida.isEmpty())
+    if (o.saida.isEmpty() && o.midiSaida.isEmpty())
     {
-        erro << "quibador-render: no output file (--out FILE.wav)\n" << AJUDA_RENDER;
+        erro << "quibador-render: no output file (--out FILE.wav or --midi-out FILE.mid)\n" << AJUDA_RENDER;
         return std::nullopt;
     }
     if (o.compassos < 0)
@@ -321,9 +333,13 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
         notas = std::move (*lidas);
     }
 
+    const bool comAudio = o.saida.isNotEmpty();
     const auto destino = arquivo (o.saida);
-    const int64_t bytesWav = 44 + int64_t (amostrasTotais) * 2 * 3;
-    conferirDestino (destino, bytesWav);
+    const auto destinoMidi = arquivo (o.midiSaida);
+    if (comAudio && o.midiSaida.isNotEmpty() && destino == destinoMidi)
+        throw Falha { 2, "--out and --midi-out name the same file" };
+    if (comAudio)
+        conferirDestino (destino, 44 + int64_t (amostrasTotais) * 2 * 3);
 
     QuibadorProcessor processador;
     processador.setCurrentProgram (o.programa);
@@ -332,8 +348,18 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
     processador.definirParametro (quibador::P_ARRANJO, o.faixa ? 1.0f : 0.0f);
     processador.gravar = o.gravar;
 
-    WavEmCurso wav (destino, o.taxa);
+    // The MIDI file from a copy of the state the song starts with: the sequencer alone, in the same blocks.
+    std::vector<uint8_t> midi;
+    if (o.midiSaida.isNotEmpty())
     {
+        midi = exportarMidi (processador, { o.compassos, o.faixa, o.tempo, o.taxa, o.bloco }).bytes();
+        conferirDestino (destinoMidi, int64_t (midi.size()));
+    }
+
+    std::unique_ptr<WavEmCurso> wav;
+    if (comAudio)
+    {
+        wav = std::make_unique<WavEmCurso> (destino, o.taxa);
         HostOffline host (processador, o.taxa, o.bloco);
         host.bpm = o.tempo;
         host.tocando = true;
@@ -353,7 +379,7 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
             juce::MidiBuffer trecho;
             trecho.addEvents (notas, feito, n, -feito);
             host.renderizar (audio, 0, n, o.bloco, trecho);
-            wav.escrever (audio, n);
+            wav->escrever (audio, n);
             feito += n;
 
             const int porCento = int (100.0 * feito / amostrasTotais);
@@ -364,10 +390,33 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
             }
         }
     }
-    wav.concluir();
 
-    saida << "wrote " << destino.getFullPathName() << " (" << o.compassos << " bars at " << o.tempo << " BPM, "
-          << juce::String (amostrasTotais / o.taxa, 1) << " s)\n";
+    // Both files or neither: the MIDI file is put in place once the WAV is whole, and taken away again if
+    // the WAV cannot take its place.
+    if (o.midiSaida.isNotEmpty())
+    {
+        std::string problema;
+        if (! quibador::gravarArquivo (midi, destinoMidi.getFullPathName().toStdString(), problema))
+            throw Falha { 1, juce::String::fromUTF8 (problema.c_str()) };
+    }
+    if (wav != nullptr)
+    {
+        try
+        {
+            wav->concluir();
+        }
+        catch (...)
+        {
+            if (o.midiSaida.isNotEmpty())
+                destinoMidi.deleteFile();
+            throw;
+        }
+        saida << "wrote " << destino.getFullPathName() << " (" << o.compassos << " bars at " << o.tempo << " BPM, "
+              << juce::String (amostrasTotais / o.taxa, 1) << " s)\n";
+    }
+    if (o.midiSaida.isNotEmpty())
+        saida << "wrote " << destinoMidi.getFullPathName() << " (" << o.compassos << " bars at " << o.tempo
+              << " BPM, MIDI)\n";
     return 0;
 }
 } // namespace
