@@ -238,6 +238,8 @@ int64_t espacoLivre (const juce::File& pasta)
 
 juce::String megabytes (int64_t bytes)
 {
+    if (bytes < 1024 * 1024)
+        return juce::String ((bytes + 1023) / 1024) + " KB";
     return juce::String (double (bytes) / (1024.0 * 1024.0), 1) + " MB";
 }
 
@@ -350,9 +352,13 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
 
     // The MIDI file from a copy of the state the song starts with: the sequencer alone, in the same blocks.
     std::vector<uint8_t> midi;
+    juce::String contagem;
     if (o.midiSaida.isNotEmpty())
     {
-        midi = exportarMidi (processador, { o.compassos, o.faixa, o.tempo, o.taxa, o.bloco }).bytes();
+        const auto partes = exportarMidi (processador, { o.compassos, o.faixa, o.tempo, o.taxa, o.bloco });
+        for (const auto& f : partes.faixas)
+            contagem << (contagem.isEmpty() ? "" : ", ") << juce::String (f.nome) << " " << int (f.notas.size());
+        midi = partes.bytes();
         conferirDestino (destinoMidi, int64_t (midi.size()));
     }
 
@@ -416,7 +422,7 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
     }
     if (o.midiSaida.isNotEmpty())
         saida << "wrote " << destinoMidi.getFullPathName() << " (" << o.compassos << " bars at " << o.tempo
-              << " BPM, MIDI)\n";
+              << " BPM; notes: " << contagem << ")\n";
     return 0;
 }
 } // namespace
