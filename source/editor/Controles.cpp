@@ -91,8 +91,10 @@ std::pair<juce::Colour, juce::Colour> Knob::coresDaLuz (float l)
 
 Botao::Botao (const Cena& c) : cor (ui::vermelho), cena (c) {}
 
-void Botao::mouseDown (const juce::MouseEvent&)
+void Botao::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu())
+        return; // the editor's menu
     if (aoClicar)
         aoClicar();
     repaint();
@@ -179,6 +181,8 @@ juce::PopupMenu Navegador::menu() const
 
 void Navegador::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu())
+        return; // the editor's menu
     const int i = atual ? atual() : 0;
     const int n = int (itens.size());
     const float w = float (getWidth());

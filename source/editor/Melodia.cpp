@@ -30,6 +30,8 @@ void Passos::escrever (int indice, quibador::Step passo)
 
 void Passos::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu())
+        return; // the editor's menu
     const int mx = e.getPosition().x, my = e.getPosition().y;
     const int c = mx / COLUNA;
     if (mx < 0 || c > 15)
@@ -209,6 +211,8 @@ int TecladoTom::teclaEm (juce::Point<float> p) const
 
 void TecladoTom::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu())
+        return; // the editor's menu
     const int n = teclaEm (e.position);
     if (n >= 0 && aoMudar)
     {

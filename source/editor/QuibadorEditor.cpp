@@ -2,6 +2,7 @@
 #include "Janela.h"
 
 #include "../engine/Padroes.h"
+#include "../processor/Exportacao.h"
 #include "../processor/Programas.h"
 #include "../theory/Ima.h"
 #include "../scenes/Impressao.h"
@@ -11,6 +12,7 @@
 #include "../theory/Seletor.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -28,6 +30,54 @@ juce::String tomEEscala (const Cena& cena)
     return juce::String (quibador::NOTAS[cena.tom]) + " " + ui::maiusculas (utf8 (quibador::ESCALAS[cena.escala].nome));
 }
 } // namespace
+
+// Right-clicks on the harmony and melody panels open the MIDI menu; a drag from the chord display takes
+// the loop's MIDI file along to wherever it is dropped (a DAW's track).
+struct QuibadorEditor::OuvinteMidi : juce::MouseListener
+{
+    explicit OuvinteMidi (QuibadorEditor& e) : editor (e) {}
+
+    juce::Point<float> noCanvas (const juce::MouseEvent& e) const
+    {
+        return e.getEventRelativeTo (&editor).position * (float (LARGURA) / float (std::max (1, editor.getWidth())));
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        arrastavel = false;
+        if (editor.abertura.isVisible())
+            return;
+        const auto p = noCanvas (e);
+        if (e.mods.isPopupMenu())
+        {
+            if (noPainelMidi (p))
+            {
+                juce::Component::SafePointer<QuibadorEditor> eu (&editor);
+                editor.menuMidi().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor)
+                                                     .withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 }),
+                                                 [eu] (int item) {
+                                                     if (eu != nullptr)
+                                                         eu->escolherMenuMidi (item);
+                                                 });
+            }
+            return;
+        }
+        arrastavel = naTelaDeAcordes (p);
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        if (! arrastavel || e.getDistanceFromDragStart() < 6)
+            return;
+        arrastavel = false;
+        const auto arquivo = editor.arquivoParaArrastar();
+        if (arquivo.existsAsFile())
+            juce::DragAndDropContainer::performExternalDragDropOfFiles ({ arquivo.getFullPathName() }, false, &editor);
+    }
+
+    QuibadorEditor& editor;
+    bool arrastavel = false;
+};
 
 QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEditor (p), processador (p)
 {
@@ -174,6 +224,11 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
         processador.pedirAbertura = true;
     }
 
+    // Right-clicks on the harmony and melody panels and drags from the chord display reach the editor
+    // whichever child is under the mouse.
+    ouvinteMidi = std::make_unique<OuvinteMidi> (*this);
+    addMouseListener (ouvinteMidi.get(), true);
+
     startTimerHz (30);
     setConstrainer (&encaixe);
     setResizable (true, true);
@@ -274,7 +329,82 @@ void QuibadorEditor::Encaixe::checkBounds (juce::Rectangle<int>& bounds, const j
 
 QuibadorEditor::~QuibadorEditor()
 {
+    removeMouseListener (ouvinteMidi.get());
     contextoGl.detach();
+}
+
+// --- MIDI files out of the editor ----------------------------------------------------------------------
+
+bool QuibadorEditor::noPainelMidi (juce::Point<float> p)
+{
+    // The "HARMONIA" and "MELODIA" panels of the design canvas.
+    return juce::Rectangle<float> (14, 338, 622, 166).contains (p) || juce::Rectangle<float> (14, 512, 1152, 176).contains (p);
+}
+
+bool QuibadorEditor::naTelaDeAcordes (juce::Point<float> p)
+{
+    return juce::Rectangle<float> (26, 424, 414, 72).contains (p);
+}
+
+juce::PopupMenu QuibadorEditor::menuMidi() const
+{
+    juce::PopupMenu m;
+    m.addItem (MENU_LOOP, "EXPORTAR MIDI: LOOP (4 COMPASSOS)");
+    m.addItem (MENU_FAIXA, "EXPORTAR MIDI: FAIXA (32 COMPASSOS)");
+    return m;
+}
+
+void QuibadorEditor::escolherMenuMidi (int item)
+{
+    if (item != MENU_LOOP && item != MENU_FAIXA)
+        return;
+    const bool faixa = item == MENU_FAIXA;
+    const auto pasta = juce::File::getSpecialLocation (juce::File::userMusicDirectory).isDirectory()
+                           ? juce::File::getSpecialLocation (juce::File::userMusicDirectory)
+                           : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    seletorArquivo = std::make_unique<juce::FileChooser> (
+        faixa ? "EXPORTAR MIDI: FAIXA (32 COMPASSOS)" : "EXPORTAR MIDI: LOOP (4 COMPASSOS)",
+        pasta.getChildFile (faixa ? "quibador-faixa.mid" : "quibador-loop.mid"), "*.mid");
+    juce::Component::SafePointer<QuibadorEditor> eu (this);
+    seletorArquivo->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                     | juce::FileBrowserComponent::warnAboutOverwriting,
+                                 [eu, faixa] (const juce::FileChooser& seletor) {
+                                     const auto destino = seletor.getResult();
+                                     if (eu == nullptr || destino == juce::File())
+                                         return;
+                                     eu->exportarMidi (faixa, destino.hasFileExtension ("mid;midi")
+                                                                  ? destino
+                                                                  : destino.withFileExtension ("mid"));
+                                 });
+}
+
+bool QuibadorEditor::exportarMidi (bool faixa, const juce::File& destino)
+{
+    // The host's tempo as last seen (120 before the host ever played) and its sample rate, so that the
+    // file's notes fall where the plug-in plays them.
+    const float tempo = processador.bpm.load();
+    const double taxa = processador.getSampleRate();
+    PedidoMidi pedido;
+    pedido.compassos = faixa ? 32 : 4;
+    pedido.faixa = faixa;
+    pedido.bpm = std::isfinite (tempo) && tempo > 0.0f ? double (tempo) : 120.0;
+    pedido.taxa = taxa > 0.0 ? taxa : 48000.0;
+    std::string erro;
+    const bool certo = ::exportarMidi (processador, pedido, destino.getFullPathName().toStdString(), erro);
+    const auto nome = ui::maiusculas (destino.getFileName());
+    terminal.escrever (certo ? "> MIDI EXPORTADO: " + juce::String (faixa ? "FAIXA (32 COMPASSOS)" : "LOOP (4 COMPASSOS)")
+                                   + " -> " + nome
+                             : utf8 (u8"> MIDI NÃO GRAVADO: ") + nome);
+    return certo;
+}
+
+juce::File QuibadorEditor::arquivoParaArrastar()
+{
+    const auto pasta = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quibador-24600");
+    if (! pasta.createDirectory())
+        return {};
+    const auto arquivo = pasta.getChildFile ("quibador-loop.mid");
+    return exportarMidi (false, arquivo) ? arquivo : juce::File();
 }
 
 void QuibadorEditor::timerCallback()

@@ -47,6 +47,25 @@ public:
     // What the "PUXAR FAIXA" button does: the current program's track, and its line.
     void puxarFaixa();
 
+    // The right-click menu of the harmony and melody panels: the loop's or the song's MIDI file, each
+    // through a file chooser.
+    enum ItemMenuMidi
+    {
+        MENU_LOOP = 1, MENU_FAIXA
+    };
+    juce::PopupMenu menuMidi() const;
+    // What an item of that menu does (the file chooser opens; it returns at once).
+    void escolherMenuMidi (int item);
+    // Writes the loop (4 bars) or the song (32 bars) at the host's tempo as a MIDI file, from a copy of the
+    // current state, and says in the terminal what was exported (or that it could not be written).
+    bool exportarMidi (bool faixa, const juce::File& destino);
+    // The loop's MIDI file, written to a folder of its own in the temporary folder, for a drag to a DAW.
+    juce::File arquivoParaArrastar();
+    // Whether a point of the design canvas lies on the harmony or the melody panel (where the menu opens),
+    // or on the chord display (where a drag takes the loop's MIDI file along).
+    static bool noPainelMidi (juce::Point<float> noCanvas);
+    static bool naTelaDeAcordes (juce::Point<float> noCanvas);
+
     // The rain's speed factor for the current scene.
     float velocidadeChuva() const;
 
@@ -149,6 +168,11 @@ private:
     void atualizarRetrato (Pintor& pintor);
     // Device pixels per design unit in the frame being painted.
     float escalaNaTela() const { return escalaCamada * float (getWidth()) / float (LARGURA); }
+
+    // The right-click and drag watcher over every child, and the open file chooser.
+    struct OuvinteMidi;
+    std::unique_ptr<OuvinteMidi> ouvinteMidi;
+    std::unique_ptr<juce::FileChooser> seletorArquivo;
 
     int32_t vistoBumbo = -1, vistoCaixa = -1, vistoBaixo = -1, vistoArpejo = -1, vistoMelodia = -1, vistoGravado = -1;
 

@@ -1,0 +1,140 @@
+#include "PluginFixture.h"
+
+#include "editor/QuibadorEditor.h"
+
+namespace
+{
+juce::String u (const char* t) { return juce::String::fromUTF8 (t); }
+
+juce::MouseEvent direito (juce::Component& c, juce::Point<float> p)
+{
+    const auto agora = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
+                             juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), juce::MouseInputSource::defaultPressure,
+                             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, agora, p, agora, 1, false);
+}
+} // namespace
+
+class MidiEditor : public PluginFixture
+{
+protected:
+    std::unique_ptr<QuibadorEditor> editor = std::make_unique<QuibadorEditor> (processador);
+    juce::TemporaryFile pasta { "quibador-midi-editor" };
+
+    void SetUp() override { ASSERT_TRUE (pasta.getFile().createDirectory()); }
+    void TearDown() override { pasta.getFile().deleteRecursively(); }
+
+    juce::String ultima() const { return editor->terminalAtual().registro.back().texto; }
+};
+
+TEST_F (MidiEditor, TheMenuOffersTheLoopAndTheSong)
+{
+    std::vector<std::pair<int, juce::String>> itens;
+    const auto menu = editor->menuMidi();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        itens.push_back ({ it.getItem().itemID, it.getItem().text });
+    const std::vector<std::pair<int, juce::String>> esperados {
+        { QuibadorEditor::MENU_LOOP, "EXPORTAR MIDI: LOOP (4 COMPASSOS)" },
+        { QuibadorEditor::MENU_FAIXA, "EXPORTAR MIDI: FAIXA (32 COMPASSOS)" },
+    };
+    EXPECT_EQ (itens, esperados);
+}
+
+// Where the right-click opens the menu (the harmony and melody panels) and where a drag takes the loop
+// (the chord display), on the design canvas.
+TEST_F (MidiEditor, WhereTheMenuAndTheDragAre)
+{
+    struct Caso { float x, y; bool menu, arrasta; };
+    const Caso casos[] = {
+        { 20, 345, true, false },    // harmony panel, top left
+        { 630, 500, true, false },   // harmony panel, bottom right
+        { 100, 450, true, true },    // the chord display
+        { 439, 495, true, true },
+        { 500, 600, true, false },   // a melody step
+        { 1000, 560, true, false },  // "DECRETO"
+        { 700, 400, false, false },  // the terminal
+        { 100, 760, false, false },  // the mixer
+        { 600, 150, false, false },  // the television
+        { 640, 400, false, false },  // between the harmony and terminal panels
+    };
+    for (const auto& c : casos)
+    {
+        EXPECT_EQ (QuibadorEditor::noPainelMidi ({ c.x, c.y }), c.menu) << c.x << ", " << c.y;
+        EXPECT_EQ (QuibadorEditor::naTelaDeAcordes ({ c.x, c.y }), c.arrasta) << c.x << ", " << c.y;
+    }
+}
+
+// The right button belongs to the menu: it changes no step, key, selector or button.
+TEST_F (MidiEditor, ARightClickChangesNoControl)
+{
+    quibador::Step antes[quibador::NUM_PASSOS], depois[quibador::NUM_PASSOS];
+    processador.copiarPassos (antes);
+    auto& passos = editor->editorPassos();
+    for (const float y : { 40.0f, 90.0f, 120.0f })
+    {
+        passos.mouseDown (direito (passos, { 30.0f, y }));
+        passos.mouseUp (direito (passos, { 30.0f, y }));
+    }
+    processador.copiarPassos (depois);
+    for (int i = 0; i < quibador::NUM_PASSOS; ++i)
+        EXPECT_EQ (std::memcmp (&antes[i], &depois[i], sizeof (quibador::Step)), 0) << i;
+
+    const float tom = processador.valores[quibador::P_KEY]->load();
+    auto& teclado = editor->tecladoTom();
+    teclado.mouseDown (direito (teclado, { 60.0f, 45.0f }));
+    EXPECT_EQ (processador.valores[quibador::P_KEY]->load(), tom);
+
+    const bool gravar = processador.gravar;
+    editor->botaoGravar().mouseDown (direito (editor->botaoGravar(), { 10.0f, 10.0f }));
+    EXPECT_EQ (processador.gravar.load(), gravar);
+
+    const int linhas = int (editor->terminalAtual().registro.size());
+    const auto ultimaAntes = ultima();
+    auto& escala = editor->seletorEscala();
+    escala.mouseDown (direito (escala, { 2.0f, 10.0f }));
+    EXPECT_EQ (int (editor->terminalAtual().registro.size()), linhas);
+    EXPECT_EQ (ultima(), ultimaAntes);
+}
+
+// The export writes the file (read back by the framework's own reader) and the terminal says what.
+TEST_F (MidiEditor, ExportWritesTheFileAndLogsIt)
+{
+    struct Caso { bool faixa; const char* nome; int compassos; const char* linha; };
+    const Caso casos[] = {
+        { false, "riff.mid", 4, "> MIDI EXPORTADO: LOOP (4 COMPASSOS) -> RIFF.MID" },
+        { true, u8"canção.mid", 32, u8"> MIDI EXPORTADO: FAIXA (32 COMPASSOS) -> CANÇÃO.MID" },
+    };
+    for (const auto& c : casos)
+    {
+        const auto arquivo = pasta.getFile().getChildFile (u (c.nome));
+        ASSERT_TRUE (editor->exportarMidi (c.faixa, arquivo));
+        EXPECT_EQ (ultima(), u (c.linha));
+
+        juce::FileInputStream entrada (arquivo);
+        juce::MidiFile midi;
+        ASSERT_TRUE (midi.readFrom (entrada, false));
+        ASSERT_EQ (midi.getNumTracks(), 6);
+        int acordes = 0, notas = 0;
+        for (const auto* e : *midi.getTrack (0))
+            acordes += e->message.isTextMetaEvent() && e->message.getMetaEventType() == 1;
+        for (int t = 1; t < 6; ++t)
+            for (const auto* e : *midi.getTrack (t))
+                notas += e->message.isNoteOn();
+        EXPECT_EQ (acordes, c.compassos);
+        EXPECT_GT (notas, 20 * c.compassos);
+    }
+
+    // The drag's file: the loop, in a folder of its own in the temporary folder.
+    const auto arrastado = editor->arquivoParaArrastar();
+    EXPECT_TRUE (arrastado.existsAsFile());
+    EXPECT_TRUE (arrastado.isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory)));
+    EXPECT_EQ (ultima(), "> MIDI EXPORTADO: LOOP (4 COMPASSOS) -> QUIBADOR-LOOP.MID");
+}
+
+TEST_F (MidiEditor, AnUnwritablePlaceIsSaidAndLeavesNothing)
+{
+    const auto arquivo = pasta.getFile().getChildFile ("sem/pasta/riff.mid");
+    EXPECT_FALSE (editor->exportarMidi (false, arquivo));
+    EXPECT_EQ (ultima(), u (u8"> MIDI NÃO GRAVADO: RIFF.MID"));
+    EXPECT_TRUE (pasta.getFile().findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
+}
