@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 struct Carregado
@@ -123,7 +125,7 @@ TEST_P (Hosting, HostSeesTheInstrumentItsParametersAndPrograms)
     ASSERT_NE (p, nullptr);
     EXPECT_EQ (p->getName(), "Quibador 24600");
     EXPECT_TRUE (p->acceptsMidi());
-    EXPECT_FALSE (p->producesMidi());
+    EXPECT_TRUE (p->producesMidi());
 
     // our 23 parameters; the format may add its own bypass or program switch, never MIDI-CC stand-ins
     const auto& parametros = p->getParameters();
@@ -232,3 +234,114 @@ TEST_P (Hosting, StateSavedByOneInstanceRestoresInAnother)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Hosting, testing::Values ("VST3", "LV2"));
+
+namespace
+{
+// A host transport that plays from position 0 and advances with each block.
+struct CabecaTocando : juce::AudioPlayHead
+{
+    double taxa = 48000.0, bpm = 120.0;
+    int64_t amostras = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo p;
+        p.setIsPlaying (true);
+        p.setBpm (bpm);
+        p.setTimeInSamples (amostras);
+        p.setTimeInSeconds (double (amostras) / taxa);
+        p.setPpqPosition (double (amostras) / taxa * bpm / 60.0);
+        p.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        return p;
+    }
+};
+
+// The VST3 host's saved state with our live MIDI out switch set: our block sits, base64-encoded, in the
+// host's "IComponent" element, possibly followed by the framework's private data, which is kept.
+juce::MemoryBlock comSaidaMidi (const juce::MemoryBlock& hospedado, bool ligada)
+{
+    auto externo = juce::AudioProcessor::getXmlFromBinary (hospedado.getData(), int (hospedado.getSize()));
+    if (externo == nullptr)
+        return {};
+    auto* componente = externo->getChildByName ("IComponent");
+    if (componente == nullptr)
+        return {};
+    juce::MemoryBlock interno;
+    interno.fromBase64Encoding (componente->getAllSubText());
+    auto nosso = juce::AudioProcessor::getXmlFromBinary (interno.getData(), int (interno.getSize()));
+    if (nosso == nullptr || interno.getSize() < 8)
+        return {};
+    const auto comprimento = size_t (juce::ByteOrder::littleEndianInt (static_cast<const char*> (interno.getData()) + 4));
+    nosso->setAttribute ("saidaMidi", ligada);
+    juce::MemoryBlock novo;
+    juce::AudioProcessor::copyXmlToBinary (*nosso, novo);
+    if (8 + comprimento < interno.getSize())
+        novo.append (static_cast<const char*> (interno.getData()) + 8 + comprimento, interno.getSize() - 8 - comprimento);
+    componente->deleteAllTextElements();
+    componente->addTextElement (novo.toBase64Encoding());
+    juce::MemoryBlock resultado;
+    juce::AudioProcessor::copyXmlToBinary (*externo, resultado);
+    return resultado;
+}
+} // namespace
+
+// Hosted as a VST3 while the host plays: switched on through the saved state, the plug-in's event output
+// carries every part on its channel, each note-on ended by its note-off; switched off, nothing.
+TEST (HostingMidiOut, TheVst3SendsThePartsWhenSwitchedOn)
+{
+    auto c = localizar ("VST3");
+    auto p = instanciar (c);
+    ASSERT_NE (p, nullptr);
+    EXPECT_TRUE (p->producesMidi());
+    CabecaTocando cabeca;
+    p->setPlayHead (&cabeca);
+    p->prepareToPlay (48000.0, 512);
+
+    for (const bool ligada : { false, true })
+    {
+        juce::MemoryBlock estado;
+        p->getStateInformation (estado);
+        const auto novo = comSaidaMidi (estado, ligada);
+        ASSERT_GT (novo.getSize(), 0u);
+        p->setStateInformation (novo.getData(), int (novo.getSize()));
+
+        std::map<int, int> ligadasPorCanal;
+        bool soando[16][128] {};
+        int erros = 0;
+        juce::AudioBuffer<float> audio (2, 512);
+        for (int b = 0; b < 400; ++b) // 4.3 s: two bars and more
+        {
+            juce::MidiBuffer midi;
+            if (b % 50 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 64, juce::uint8 (100)), 5);
+            audio.clear();
+            p->processBlock (audio, midi);
+            cabeca.amostras += 512;
+            for (const auto m : midi)
+            {
+                const auto msg = m.getMessage();
+                if (! msg.isNoteOnOrOff() || m.samplePosition < 0 || m.samplePosition >= 512)
+                {
+                    ++erros;
+                    continue;
+                }
+                bool& s = soando[msg.getChannel() - 1][msg.getNoteNumber()];
+                erros += s == msg.isNoteOn() ? 1 : 0;
+                s = msg.isNoteOn();
+                if (msg.isNoteOn())
+                    ++ligadasPorCanal[msg.getChannel()];
+            }
+        }
+        EXPECT_EQ (erros, 0);
+        if (! ligada)
+        {
+            EXPECT_TRUE (ligadasPorCanal.empty()) << "off: no MIDI out, and the input is not echoed";
+            continue;
+        }
+        for (const int canal : { 10, 2, 3, 4, 5 })
+            EXPECT_GT (ligadasPorCanal[canal], 0) << "channel " << canal;
+        EXPECT_EQ (ligadasPorCanal[1], 0) << "the input (channel 1) is not echoed";
+    }
+    p->releaseResources();
+    p->setPlayHead (nullptr);
+}

@@ -12,7 +12,7 @@ TEST_F (PluginFixture, HostSeesAnInstrumentWithOneStereoOutput)
 {
     EXPECT_EQ (processador.getName(), "Quibador 24600");
     EXPECT_TRUE (processador.acceptsMidi());
-    EXPECT_FALSE (processador.producesMidi());
+    EXPECT_TRUE (processador.producesMidi());
     EXPECT_FALSE (processador.isMidiEffect());
     EXPECT_TRUE (processador.hasEditor());
     EXPECT_EQ (processador.getTailLengthSeconds(), 3.0);

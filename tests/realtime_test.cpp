@@ -198,9 +198,10 @@ class TempoReal : public testing::TestWithParam<double>
 };
 } // namespace
 
-// At every sample rate: 2000 random blocks of the whole song on an audio thread, while the message
-// thread changes programs, pulls tracks, restores a saved state, writes melodies, moves parameters and
-// reads the event queue. Not one processBlock allocates or makes a system call.
+// At every sample rate: 2000 random blocks of the whole song on an audio thread, with live MIDI out on,
+// while the message thread changes programs, pulls tracks, restores a saved state, writes melodies, moves
+// parameters, switches MIDI out and reads the event queue. Not one processBlock allocates or makes a
+// system call; the MIDI that goes out never starts a note twice nor ends one it did not start.
 TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
 {
     const double taxa = GetParam();
@@ -212,6 +213,7 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
 
     processador.setCurrentProgram (7);
     processador.puxarFaixa();
+    processador.definirSaidaMidi (true);
     juce::MemoryBlock salvo;
     processador.getStateInformation (salvo);
     processador.setCurrentProgram (0);
@@ -222,6 +224,8 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
     std::atomic<bool> terminou { false };
     std::atomic<bool> vigiando { false };
     std::atomic<int> blocosComAbertura { 0 };
+    std::atomic<int> notasEnviadas { 0 };
+    std::atomic<int> errosMidi { 0 };
     alocacoes = 0;
     chamadasSistema = 0;
     primeiraChamada = -1;
@@ -234,6 +238,7 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
 #endif
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
+        bool soando[16][128] {};
         for (auto& b : blocos)
         {
             host.tocando = b.tocando;
@@ -253,6 +258,16 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
             }
             if (processador.aberturaTocando)
                 ++blocosComAbertura;
+            for (const auto m : midi)
+            {
+                const auto* d = m.data;
+                const bool liga = (d[0] & 0xf0) == 0x90 && d[2] > 0;
+                bool& s = soando[d[0] & 0x0f][d[1] & 0x7f];
+                if (liga == s || m.samplePosition < 0 || m.samplePosition >= std::max (1, b.tamanho))
+                    ++errosMidi;
+                s = liga;
+                notasEnviadas += liga ? 1 : 0;
+            }
         }
         terminou = true;
     });
@@ -267,6 +282,12 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
             case 0: processador.setCurrentProgram (sorteio.nextInt (13)); break;
             case 1: processador.puxarFaixa(); break;
             case 2: processador.setStateInformation (salvo.getData(), int (salvo.getSize())); break;
+            case 4:
+                if (sorteio.nextInt (20) == 0)
+                    processador.definirSaidaMidi (! processador.saidaMidi());
+                else
+                    processador.definirParametro (sorteio.nextInt (quibador::NUM_PARAMS), sorteio.nextFloat());
+                break;
             case 3:
             {
                 quibador::Step melodia[quibador::NUM_PASSOS] {};
@@ -289,6 +310,8 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
 #endif
     EXPECT_EQ (chamadasSistema.load(), 0) << "system calls inside processBlock, the first: number " << primeiraChamada.load();
     EXPECT_GT (processador.contGravado.load(), 0) << "notes were recorded while the host played";
+    EXPECT_GT (notasEnviadas.load(), 100) << "MIDI out played";
+    EXPECT_EQ (errosMidi.load(), 0) << "MIDI out sent a second on, an off without its on, or an event outside its block";
     EXPECT_GT (blocosComAbertura.load(), 0) << "the intro clip played while the host was stopped";
     EXPECT_GT (acoes, 0) << "the message thread worked while the audio thread rendered";
 }

@@ -82,6 +82,7 @@ void QuibadorProcessor::getStateInformation (juce::MemoryBlock& destino)
     copia.setProperty ("gravar", gravar.load(), nullptr);
     copia.setProperty ("program", programa, nullptr);
     copia.setProperty ("apresentado", semAbertura.load(), nullptr);
+    copia.setProperty ("saidaMidi", saidaMidiLigada.load(), nullptr);
 
     if (const auto xml = copia.createXml())
         copyXmlToBinary (*xml, destino);
@@ -116,6 +117,8 @@ void QuibadorProcessor::setStateInformation (const void* dados, int tamanho)
     // States saved before this attribute existed leave the intro as it was.
     if (lerBool (arvore.getProperty ("apresentado", false).toString()))
         semAbertura = true;
+    // Live MIDI out: a state saved without it leaves it off.
+    saidaMidiLigada.store (lerBool (arvore.getProperty ("saidaMidi", false).toString()));
 
     estado.replaceState (arvore);
 

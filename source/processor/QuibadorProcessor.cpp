@@ -90,13 +90,17 @@ void QuibadorProcessor::prepareToPlay (double taxa, int)
     sampleRate = std::isfinite (taxa) && taxa > 0.0 ? taxa : 48000.0;
     motor.prepare (sampleRate);
     passosNovos = true;
+    cortarSaida = true; // the engine forgot its notes: the next block ends what was sent
 }
 
-void QuibadorProcessor::releaseResources() {}
+void QuibadorProcessor::releaseResources()
+{
+    cortarSaida = true;
+}
 
 double QuibadorProcessor::getTailLengthSeconds() const { return 3.0; }
 bool QuibadorProcessor::acceptsMidi() const { return true; }
-bool QuibadorProcessor::producesMidi() const { return false; }
+bool QuibadorProcessor::producesMidi() const { return true; }
 bool QuibadorProcessor::isMidiEffect() const { return false; }
 bool QuibadorProcessor::hasEditor() const { return true; }
 
@@ -140,10 +144,29 @@ void QuibadorProcessor::escreverPassos (const quibador::Step* origem)
     passosNovos.exchange (true);
 }
 
+void QuibadorProcessor::definirSaidaMidi (bool ligada)
+{
+    saidaMidiLigada.store (ligada);
+}
+
+bool QuibadorProcessor::saidaMidi() const
+{
+    return saidaMidiLigada.load();
+}
+
+void QuibadorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    buffer.clear();
+    midi.clear();
+    cortarSaida = false;
+    saida.desligarTodas (midi, 0);
+}
+
 void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals semDenormais;
 
+    motor.notas.limpar();
     copiarParametros();
     entregarMelodia();
 
@@ -160,7 +183,10 @@ void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     mudarTransporte (playing, tempo);
     atenderAbertura (playing);
     const float pico = renderizarBloco (buffer, midi, playing, ppq, tempo);
-    midi.clear(); // the plug-in consumes its MIDI input and emits none
+    // The input is consumed, never echoed; what goes out are the notes the engine played.
+    midi.clear();
+    saida.escrever (motor.notas, saidaMidiLigada.load (std::memory_order_relaxed), cortarSaida.exchange (false),
+                    buffer.getNumSamples(), midi);
     enviarCompassoESecao();
     publicar (playing, tempo, pico);
 }
@@ -219,6 +245,7 @@ float QuibadorProcessor::renderizarBloco (juce::AudioBuffer<float>& buffer, cons
     const auto renderizarAte = [&] (int fim) {
         for (; pos < fim; ++pos)
         {
+            motor.notas.amostra = pos;
             if (playing)
                 motor.clock (ppq + pos * ppqPorAmostra);
 
@@ -268,6 +295,8 @@ float QuibadorProcessor::renderizarBloco (juce::AudioBuffer<float>& buffer, cons
         renderizarAte (std::min (numAmostras, metadados.samplePosition));
         if (metadados.numBytes < 3)
             continue;
+        // Notes the keyboard plays are reported at the event's sample, kept inside the block.
+        motor.notas.amostra = juce::jlimit (0, std::max (0, numAmostras - 1), metadados.samplePosition);
         const auto* bytes = metadados.data;
         const int tipo = bytes[0] & 0xf0;
         const int nota = bytes[1] & 0x7f;

@@ -4,6 +4,7 @@
 #include "../theory/Melodia.h"
 #include "Evento.h"
 #include "Parametros.h"
+#include "SaidaMidi.h"
 #include "Transporte.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,6 +25,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    // Bypassed: silence, no MIDI through, and the notes sent live are ended.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -50,6 +54,11 @@ public:
     // A new melody in the scale from the decree's random state, mixed with the millisecond counter first
     // so that two decrees in the same millisecond still differ. Returns the decree's number (1000..9999).
     int decretar();
+
+    // Live MIDI out of every part (off by default; kept in the saved state). Any thread. Switched off, the
+    // notes still sounding are ended in the next block.
+    void definirSaidaMidi (bool ligada);
+    bool saidaMidi() const;
 
     // Sets a parameter by index from the message thread, inside a change gesture.
     void definirParametro (int indice, float valor);
@@ -115,6 +124,11 @@ public:
 private:
     // How the host's transport is read, block after block.
     Transporte transporte;
+
+    // Live MIDI out: the switch, the notes sent, and a request to end them all (the engine was reset).
+    std::atomic<bool> saidaMidiLigada { false };
+    SaidaMidi saida;
+    std::atomic<bool> cortarSaida { false };
 
     // Decodes an embedded WAV clip into audioAbertura and computes its mouth envelope.
     void carregarAbertura (const void* dados, size_t tamanho);

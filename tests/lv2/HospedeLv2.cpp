@@ -4,8 +4,10 @@
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/time/time.h>
 
+#include <algorithm>
 #include <cstring>
 
 LV2_URID HospedeLv2::mapear (const char* uri)
@@ -202,8 +204,52 @@ void HospedeLv2::rodar (int amostras)
     saidaAtom->size = uint32_t (saida.size() * 8 - sizeof (LV2_Atom));
 
     lilv_instance_run (instancia, uint32_t (n));
+
+    // The output sequence: MIDI events at their frames in this block.
+    const auto* sequenciaSaida = reinterpret_cast<const LV2_Atom_Sequence*> (saida.data());
+    if (sequenciaSaida->atom.type == mapear (LV2_ATOM__Sequence))
+    {
+        LV2_ATOM_SEQUENCE_FOREACH (sequenciaSaida, ev)
+        {
+            if (ev->body.type != mapear (LV2_MIDI__MidiEvent))
+                continue;
+            if (ev->time.frames < 0 || ev->time.frames >= n || ev->body.size != 3)
+                ++foraDoBloco;
+            MidiSaida m { int64_t (esquerda.size()) + ev->time.frames, {} };
+            std::memcpy (m.bytes, LV2_ATOM_BODY_CONST (&ev->body), std::min<uint32_t> (3, ev->body.size));
+            midiSaida.push_back (m);
+        }
+    }
+
     esquerda.insert (esquerda.end(), bufE.begin(), bufE.begin() + n);
     direita.insert (direita.end(), bufD.begin(), bufD.begin() + n);
+}
+
+bool HospedeLv2::restaurar (const std::string& chave, const std::string& texto)
+{
+    if (instancia == nullptr)
+        return false;
+    const auto* estado = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instancia, LV2_STATE__interface));
+    if (estado == nullptr || estado->restore == nullptr)
+        return false;
+    struct Valor
+    {
+        HospedeLv2* host;
+        LV2_URID chave;
+        const std::string* texto;
+    } valor { this, mapear (chave.c_str()), &texto };
+    const auto buscar = [] (LV2_State_Handle h, uint32_t k, size_t* tamanho, uint32_t* tipo, uint32_t* flags) -> const void* {
+        const auto* v = static_cast<const Valor*> (h);
+        if (k != v->chave)
+            return nullptr;
+        *tamanho = v->texto->size() + 1;
+        *tipo = v->host->mapear (LV2_ATOM__String);
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return v->texto->c_str();
+    };
+    const LV2_Feature fMapa { LV2_URID__map, &mapa };
+    const LV2_Feature* recursos[] = { &fMapa, nullptr };
+    return estado->restore (lilv_instance_get_handle (instancia), buscar, &valor, 0, recursos) == LV2_STATE_SUCCESS;
 }
 
 void HospedeLv2::rodarSegundos (double segundos)

@@ -40,6 +40,20 @@ public:
     void parametro (const std::string& id, float valor);
     void nota (int frame, int nota, int velocidade); // velocity 0: note-off
 
+    // Hands the plug-in a saved state through its state interface: `texto` is the value of the property
+    // `chave` (an atom:String), as a host restoring a project would. False if the plug-in refused it.
+    bool restaurar (const std::string& chave, const std::string& texto);
+
+    // The MIDI the plug-in sent on its output port, with the sample counted from the first block.
+    struct MidiSaida
+    {
+        int64_t amostra;
+        uint8_t bytes[3];
+    };
+    std::vector<MidiSaida> midiSaida;
+    // The output events that were not MIDI, and MIDI events outside their block.
+    int foraDoBloco = 0;
+
     // Runs one block (of `amostras` samples, at most the block size) and appends it to the recording.
     void rodar (int amostras = -1);
     // Runs whole blocks for about this many seconds.

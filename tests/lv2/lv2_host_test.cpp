@@ -121,3 +121,80 @@ TEST_F (Lv2Host, KeyboardNotesPlayWithTheTransportStopped)
     EXPECT_GT (rms (host.esquerda, 1.1, 1.9), 0.02f);
     EXPECT_LT (rms (host.esquerda, 3.0, 3.5), 1e-3f) << "released by the note-off";
 }
+
+namespace
+{
+// A saved state as the framework's LV2 wrapper stores it: its XML block (magic number, text length, text)
+// in the framework's own base64 ("length.characters", six bits per character, lowest bits first).
+std::string estadoDoFramework (const std::string& xml)
+{
+    std::string bloco;
+    const auto palavra = [&bloco] (uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bloco.push_back (char ((v >> (8 * i)) & 0xff));
+    };
+    palavra (0x21324356);
+    palavra (uint32_t (xml.size()));
+    bloco += xml;
+    bloco.push_back ('\0');
+    static const char tabela[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    std::string texto = std::to_string (bloco.size()) + ".";
+    const size_t bits = bloco.size() * 8;
+    for (size_t i = 0; i * 6 < bits; ++i)
+    {
+        int v = 0;
+        for (size_t j = 0; j < 6; ++j)
+        {
+            const size_t b = i * 6 + j;
+            if (b < bits && ((uint8_t (bloco[b / 8]) >> (b % 8)) & 1) != 0)
+                v |= 1 << j;
+        }
+        texto += tabela[v];
+    }
+    return texto;
+}
+} // namespace
+
+// Live MIDI out through the LV2 atom output: nothing by default; switched on by a restored state, every
+// part on its channel while the transport runs, each note-on ended by its note-off by the stop.
+TEST_F (Lv2Host, MidiOutLeavesThroughTheAtomOutputWhenSwitchedOn)
+{
+    host.posicao (true, 0.0, 120.0);
+    host.rodarSegundos (2.0);
+    EXPECT_TRUE (host.midiSaida.empty()) << "off by default";
+
+    ASSERT_TRUE (host.restaurar (std::string (QUIBADOR_LV2URI) + ":StateString",
+                                 estadoDoFramework ("<state saidaMidi=\"1\"/>")));
+    host.nota (30, 64, 100); // a played key goes out on the melody's channel, never echoed
+    host.rodarSegundos (4.0);
+    host.posicao (false, 12.0, 120.0);
+    host.rodar();
+
+    EXPECT_EQ (host.foraDoBloco, 0);
+    bool soando[16][128] {};
+    int ligadas[17] {};
+    int erros = 0;
+    for (const auto& m : host.midiSaida)
+    {
+        const int tipo = m.bytes[0] & 0xf0, canal = (m.bytes[0] & 0x0f) + 1;
+        const bool liga = tipo == 0x90 && m.bytes[2] > 0;
+        if (tipo != 0x80 && tipo != 0x90)
+        {
+            ++erros;
+            continue;
+        }
+        bool& s = soando[canal - 1][m.bytes[1] & 0x7f];
+        erros += s == liga ? 1 : 0;
+        s = liga;
+        ligadas[canal] += liga ? 1 : 0;
+    }
+    EXPECT_EQ (erros, 0) << "a second note-on, or a note-off without its on";
+    for (const int canal : { 10, 2, 3, 4, 5 })
+        EXPECT_GT (ligadas[canal], 0) << "channel " << canal;
+    EXPECT_EQ (ligadas[1], 0) << "the input is not echoed";
+    int restantes = 0;
+    for (const auto& c : soando)
+        for (const bool s : c)
+            restantes += s ? 1 : 0;
+    EXPECT_EQ (restantes, 0) << "the stop ends every note";
+}
