@@ -215,3 +215,52 @@ TEST_F (RenderTool, OnlyARegularFileIsReplaced)
     EXPECT_NE (r.erro.find ("it is a folder"), std::string::npos) << r.erro;
     EXPECT_TRUE (arquivos().isEmpty());
 }
+
+// --midi-out: alone it makes only the MIDI file; with --out both, and the player's notes from --midi are in
+// the melody track as they are in the sound; a bad path or the same file twice fails and writes nothing.
+TEST_F (RenderTool, MidiOutAloneOrWithTheWav)
+{
+    const auto notasDaMelodia = [] (const juce::File& f) {
+        juce::FileInputStream entrada (f);
+        juce::MidiFile midi;
+        EXPECT_TRUE (midi.readFrom (entrada, false));
+        int n = 0;
+        for (const auto* e : *midi.getTrack (4)) // conductor, drums, bass, arpeggio, melody
+            n += e->message.isNoteOn();
+        return n;
+    };
+    const juce::StringArray comum { "--bars", "2", "--tail", "0.2", "--record", "off" };
+
+    auto so = comum;
+    so.addArray (juce::StringArray { "--midi-out", caminho ("so.mid") });
+    auto r = render (so);
+    ASSERT_EQ (r.codigo, 0) << r.erro;
+    EXPECT_NE (r.saida.find ("MELODIA"), std::string::npos) << r.saida;
+    EXPECT_EQ (arquivos(), juce::StringArray ("so.mid"));
+
+    // The player plays three notes while the song plays: heard, and in the file.
+    const auto tocadas = midi ("tocadas.mid", { { 0.25, 61 }, { 1.25, 64 }, { 3.25, 67 } });
+    auto ambos = comum;
+    ambos.addArray (juce::StringArray { "--midi", tocadas.getFullPathName(), "-o", caminho ("a.wav"), "--midi-out", caminho ("a.mid") });
+    r = render (ambos);
+    ASSERT_EQ (r.codigo, 0) << r.erro;
+    EXPECT_EQ (arquivos(), juce::StringArray ({ "a.mid", "a.wav", "so.mid", "tocadas.mid" }));
+    EXPECT_EQ (notasDaMelodia (dir.getChildFile ("a.mid")), notasDaMelodia (dir.getChildFile ("so.mid")) + 3);
+
+    struct Caso { juce::StringArray args; const char* mensagem; int codigo; };
+    const Caso casos[] = {
+        { { "--midi-out", dir.getChildFile ("no/such/x.mid").getFullPathName() }, "cannot write", 1 },
+        { { "-o", caminho ("b.wav"), "--midi-out", dir.getChildFile ("no/such/x.mid").getFullPathName() }, "cannot write", 1 },
+        { { "-o", caminho ("c.wav"), "--midi-out", caminho ("c.wav") }, "same file", 2 },
+        { { "--midi-out", "/dev/null" }, "not a regular file", 1 },
+    };
+    for (const auto& c : casos)
+    {
+        auto args = comum;
+        args.addArray (c.args);
+        r = render (args);
+        EXPECT_EQ (r.codigo, c.codigo) << c.args.joinIntoString (" ");
+        EXPECT_NE (r.erro.find (c.mensagem), std::string::npos) << r.erro;
+    }
+    EXPECT_EQ (arquivos(), juce::StringArray ({ "a.mid", "a.wav", "so.mid", "tocadas.mid" }));
+}

@@ -82,6 +82,8 @@ void HostOffline::renderizarBlocos (juce::AudioBuffer<float>& saida, int inicio,
         }
 
         processar (vista, midiBloco);
+        if (depoisDoBloco)
+            depoisDoBloco (feito);
 
         for (int c = 0; c < numCanais; ++c)
             saida.copyFrom (c, inicio + feito, vista, c, 0, n);

@@ -19,6 +19,10 @@ public:
 
     juce::Optional<PositionInfo> getPosition() const override;
 
+    // Called after every block that renderizar or renderizarVariando plays, with the block's first sample
+    // counted from the start of that call (to read what the processor reported for the block).
+    std::function<void (int inicio)> depoisDoBloco;
+
     // One block: processBlock on the whole buffer, then the position advances while playing.
     void processar (juce::AudioBuffer<float>& bloco, juce::MidiBuffer& midi);
 

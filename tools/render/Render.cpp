@@ -1,5 +1,6 @@
 #include "Render.h"
 
+#include "../../source/midi/Partitura.h"
 #include "../../source/processor/Exportacao.h"
 #include "../../source/processor/QuibadorProcessor.h"
 #include "../host/HostOffline.h"
@@ -34,8 +35,8 @@ const char* const AJUDA_RENDER =
     "  -h, --help          this help\n"
     "  --version           the version\n"
     "\n"
-    "The MIDI file has the notes of the song as composed (the program, track, arrangement, bars and\n"
-    "tempo given): the notes played from --midi are heard in the WAV but are not part of it.\n"
+    "The MIDI file has the notes exactly as the engine plays them: rendered with the WAV, the melody\n"
+    "notes played from --midi as well; alone, the song as composed (without the notes of --midi).\n"
     "The WAV file is written as it renders (memory stays the same whatever the length) into a temporary\n"
     "file next to FILE, which takes FILE's place only when everything was written.\n"
     "Exit status: 0 done; 1 a file could not be read or written (no such folder, no permission,\n"
@@ -342,6 +343,8 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
         throw Falha { 2, "--out and --midi-out name the same file" };
     if (comAudio)
         conferirDestino (destino, 44 + int64_t (amostrasTotais) * 2 * 3);
+    if (o.midiSaida.isNotEmpty())
+        conferirDestino (destinoMidi, 16384 + int64_t (o.compassos) * 4096); // about what a bar's notes take
 
     QuibadorProcessor processador;
     processador.setCurrentProgram (o.programa);
@@ -350,18 +353,17 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
     processador.definirParametro (quibador::P_ARRANJO, o.faixa ? 1.0f : 0.0f);
     processador.gravar = o.gravar;
 
-    // The MIDI file from a copy of the state the song starts with: the sequencer alone, in the same blocks.
-    std::vector<uint8_t> midi;
-    juce::String contagem;
-    if (o.midiSaida.isNotEmpty())
-    {
-        const auto partes = exportarMidi (processador, { o.compassos, o.faixa, o.tempo, o.taxa, o.bloco });
-        for (const auto& f : partes.faixas)
-            contagem << (contagem.isEmpty() ? "" : ", ") << juce::String (f.nome) << " " << int (f.notas.size());
-        midi = partes.bytes();
-        conferirDestino (destinoMidi, int64_t (midi.size()));
-    }
+    // Without audio the MIDI file comes from a copy of the state, the sequencer alone in the same blocks;
+    // with audio from the notes the engine reports block by block as it renders (the player's too).
+    const bool comMidi = o.midiSaida.isNotEmpty();
+    std::optional<quibador::ArquivoMidi> partes;
+    std::unique_ptr<quibador::Partitura> partitura;
+    if (comMidi && ! comAudio)
+        partes = exportarMidi (processador, { o.compassos, o.faixa, o.tempo, o.taxa, o.bloco });
+    else if (comMidi)
+        partitura = std::make_unique<quibador::Partitura> (o.tempo, o.taxa);
 
+    juce::String resumoMidi;
     std::unique_ptr<WavEmCurso> wav;
     if (comAudio)
     {
@@ -369,6 +371,9 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
         HostOffline host (processador, o.taxa, o.bloco);
         host.bpm = o.tempo;
         host.tocando = true;
+        int inicioFatia = 0;
+        if (partitura != nullptr)
+            host.depoisDoBloco = [&] (int inicio) { partitura->ler (processador.motor.notas, inicioFatia + inicio); };
 
         // Slices of whole blocks (about a second), rendered and written one after the other: memory stays
         // the same whatever the length, and progress reports never change where blocks fall.
@@ -384,6 +389,7 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
             const int n = std::min (fatia, limite - feito);
             juce::MidiBuffer trecho;
             trecho.addEvents (notas, feito, n, -feito);
+            inicioFatia = feito;
             host.renderizar (audio, 0, n, o.bloco, trecho);
             wav->escrever (audio, n);
             feito += n;
@@ -399,8 +405,19 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
 
     // Both files or neither: the MIDI file is put in place once the WAV is whole, and taken away again if
     // the WAV cannot take its place.
-    if (o.midiSaida.isNotEmpty())
+    if (comMidi)
     {
+        if (partitura != nullptr)
+            partes = partitura->arquivo (o.compassos, processador.valores[quibador::P_KEY]->load(),
+                                         processador.valores[quibador::P_SCALE]->load(),
+                                         processador.valores[quibador::P_PROGRESSAO]->load(),
+                                         processador.valores[quibador::P_ARRANJO]->load());
+        juce::String contagem;
+        for (const auto& f : partes->faixas)
+            contagem << (contagem.isEmpty() ? "" : ", ") << juce::String (f.nome) << " " << int (f.notas.size());
+        resumoMidi = " BPM; notes: " + contagem + ")";
+        const auto midi = partes->bytes();
+        conferirDestino (destinoMidi, int64_t (midi.size()));
         std::string problema;
         if (! quibador::gravarArquivo (midi, destinoMidi.getFullPathName().toStdString(), problema))
             throw Falha { 1, juce::String::fromUTF8 (problema.c_str()) };
@@ -413,16 +430,16 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
         }
         catch (...)
         {
-            if (o.midiSaida.isNotEmpty())
+            if (comMidi)
                 destinoMidi.deleteFile();
             throw;
         }
         saida << "wrote " << destino.getFullPathName() << " (" << o.compassos << " bars at " << o.tempo << " BPM, "
               << juce::String (amostrasTotais / o.taxa, 1) << " s)\n";
     }
-    if (o.midiSaida.isNotEmpty())
+    if (comMidi)
         saida << "wrote " << destinoMidi.getFullPathName() << " (" << o.compassos << " bars at " << o.tempo
-              << " BPM; notes: " << contagem << ")\n";
+              << resumoMidi << "\n";
     return 0;
 }
 } // namespace
