@@ -27,17 +27,47 @@ protected:
     juce::String ultima() const { return editor->terminalAtual().registro.back().texto; }
 };
 
-TEST_F (MidiEditor, TheMenuOffersTheLoopAndTheSong)
+// The menu: the two exports and the live switch, ticked exactly while the processor sends MIDI; choosing
+// the switch flips it and the terminal says so.
+TEST_F (MidiEditor, TheMenuOffersTheLoopTheSongAndTheLiveSwitch)
 {
-    std::vector<std::pair<int, juce::String>> itens;
-    const auto menu = editor->menuMidi();
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        itens.push_back ({ it.getItem().itemID, it.getItem().text });
-    const std::vector<std::pair<int, juce::String>> esperados {
-        { QuibadorEditor::MENU_LOOP, "EXPORTAR MIDI: LOOP (4 COMPASSOS)" },
-        { QuibadorEditor::MENU_FAIXA, "EXPORTAR MIDI: FAIXA (32 COMPASSOS)" },
+    const auto itens = [&] {
+        std::vector<std::tuple<int, juce::String, bool>> r;
+        const auto menu = editor->menuMidi();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (! it.getItem().isSeparator)
+                r.push_back ({ it.getItem().itemID, it.getItem().text, it.getItem().isTicked });
+        return r;
     };
-    EXPECT_EQ (itens, esperados);
+    const auto esperados = [] (bool aoVivo) {
+        return std::vector<std::tuple<int, juce::String, bool>> {
+            { QuibadorEditor::MENU_LOOP, "EXPORTAR MIDI: LOOP (4 COMPASSOS)", false },
+            { QuibadorEditor::MENU_FAIXA, "EXPORTAR MIDI: FAIXA (32 COMPASSOS)", false },
+            { QuibadorEditor::MENU_AO_VIVO, u (u8"SAÍDA MIDI AO VIVO"), aoVivo },
+        };
+    };
+    EXPECT_FALSE (processador.saidaMidi());
+    EXPECT_EQ (itens(), esperados (false));
+
+    editor->escolherMenuMidi (QuibadorEditor::MENU_AO_VIVO);
+    EXPECT_TRUE (processador.saidaMidi());
+    EXPECT_EQ (itens(), esperados (true));
+    EXPECT_EQ (ultima(), u (u8"> SAÍDA MIDI AO VIVO: CADA PARTE NO SEU CANAL"));
+
+    // Switched on elsewhere (a restored state) the tick follows the processor.
+    processador.definirSaidaMidi (false);
+    EXPECT_EQ (itens(), esperados (false));
+    processador.definirSaidaMidi (true);
+    editor->escolherMenuMidi (QuibadorEditor::MENU_AO_VIVO);
+    EXPECT_FALSE (processador.saidaMidi());
+    EXPECT_EQ (ultima(), u (u8"> SAÍDA MIDI AO VIVO DESLIGADA"));
+
+    // Anything else is no item: nothing changes.
+    const auto antes = ultima();
+    editor->escolherMenuMidi (0);
+    editor->escolherMenuMidi (99);
+    EXPECT_EQ (ultima(), antes);
+    EXPECT_FALSE (processador.saidaMidi());
 }
 
 // Where the right-click opens the menu (the harmony and melody panels) and where a drag takes the loop

@@ -351,11 +351,20 @@ juce::PopupMenu QuibadorEditor::menuMidi() const
     juce::PopupMenu m;
     m.addItem (MENU_LOOP, "EXPORTAR MIDI: LOOP (4 COMPASSOS)");
     m.addItem (MENU_FAIXA, "EXPORTAR MIDI: FAIXA (32 COMPASSOS)");
+    m.addSeparator();
+    m.addItem (MENU_AO_VIVO, utf8 (u8"SAÍDA MIDI AO VIVO"), true, processador.saidaMidi());
     return m;
 }
 
 void QuibadorEditor::escolherMenuMidi (int item)
 {
+    if (item == MENU_AO_VIVO)
+    {
+        processador.definirSaidaMidi (! processador.saidaMidi());
+        terminal.escrever (processador.saidaMidi() ? utf8 (u8"> SAÍDA MIDI AO VIVO: CADA PARTE NO SEU CANAL")
+                                                   : utf8 (u8"> SAÍDA MIDI AO VIVO DESLIGADA"));
+        return;
+    }
     if (item != MENU_LOOP && item != MENU_FAIXA)
         return;
     const bool faixa = item == MENU_FAIXA;

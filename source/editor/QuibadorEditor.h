@@ -48,13 +48,13 @@ public:
     void puxarFaixa();
 
     // The right-click menu of the harmony and melody panels: the loop's or the song's MIDI file, each
-    // through a file chooser.
+    // through a file chooser, and the live MIDI out switch (ticked when on).
     enum ItemMenuMidi
     {
-        MENU_LOOP = 1, MENU_FAIXA
+        MENU_LOOP = 1, MENU_FAIXA, MENU_AO_VIVO
     };
     juce::PopupMenu menuMidi() const;
-    // What an item of that menu does (the file chooser opens; it returns at once).
+    // What an item of that menu does (the file chooser opens and this returns at once; the switch flips).
     void escolherMenuMidi (int item);
     // Writes the loop (4 bars) or the song (32 bars) at the host's tempo as a MIDI file, from a copy of the
     // current state, and says in the terminal what was exported (or that it could not be written).
