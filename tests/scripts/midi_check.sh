@@ -3,7 +3,8 @@
 # section markers, a chord text per bar, note counts as the tool counted them, every note-on on the
 # sixteenth grid and matched by a note-off), played by fluidsynth to a sound that is not silence; the same
 # file with or without the WAV; a full disk and a file size limit give a clear error and leave no file;
-# memory stays the same whether the WAV is 8 or 64 bars long.
+# memory stays the same whether the WAV is 8 or 64 bars long, a long render fits in a small address space,
+# and running out of memory is said clearly.
 #   midi_check.sh RENDER
 set -euo pipefail
 render=$1
@@ -101,5 +102,30 @@ longo=$(pico --bars 64 -o longo.wav)
 echo "peak memory: 8 bars $curto KB, 64 bars $longo KB (the 64-bar WAV is $(($(stat -c %s longo.wav) / 1024)) KB)"
 [ $((longo - curto)) -lt 8192 ] || falhar "memory grows with the length: $curto KB for 8 bars, $longo KB for 64"
 
+# Under an address-space limit: a long render (1024 bars, 13.7 minutes of audio: 52 MB as one buffer) fits
+# in 64 MB; and from the smallest limit the program loads at upward, every limit too small for the render
+# ends with "out of memory", exit status 3 and no file, until the render fits.
+prlimit --as=$((64 * 1024 * 1024)) "$render" --bars 1024 --tempo 300 --rate 8000 --tail 0 -o longa.wav > /dev/null \
+    || falhar "1024 bars do not render in 64 MB of address space"
+rm -f longa.wav
+semMemoria=0
+for kb in $(seq 16384 256 131072); do
+    set +e
+    prlimit --as=$((kb * 1024)) "$render" --bars 2 --tail 0 -o pouca.wav --midi-out pouca.mid > /dev/null 2> pouca.err
+    codigo=$?
+    set -e
+    [ $codigo = 127 ] && continue # the program itself does not load yet
+    if [ $codigo = 3 ]; then
+        semMemoria=$((semMemoria + 1))
+        grep -q 'out of memory; nothing was written' pouca.err || falhar "out of memory at $kb KB: $(cat pouca.err)"
+        [ -z "$(ls -A | grep pouca | grep -v pouca.err)" ] || falhar "out of memory at $kb KB left: $(ls -A | grep pouca)"
+        continue
+    fi
+    [ $codigo = 0 ] || falhar "under $kb KB of address space: exit status $codigo: $(head -c 300 pouca.err)"
+    echo "address space: out of memory (status 3, nothing written) at $semMemoria limits; the render fits in $kb KB"
+    break
+done
+[ $semMemoria -gt 0 ] || falhar "no limit gave the out-of-memory message"
+
 [ $falhas -eq 0 ] || { echo "$falhas checks failed"; exit 1; }
-echo "MIDI file, fluidsynth, full disk, write error and memory: all good"
+echo "MIDI file, fluidsynth, full disk, write error, memory: all good"
