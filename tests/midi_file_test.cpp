@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using quibador::ArquivoMidi;
@@ -218,6 +219,12 @@ TEST (MidiFile, WrittenAtomicallyOrNotAtAll)
     ASSERT_TRUE (quibador::gravarArquivo (dados, destino, erro)) << erro;
     std::ifstream entrada (destino, std::ios::binary);
     EXPECT_EQ (std::vector<uint8_t> (std::istreambuf_iterator<char> (entrada), {}), dados);
+    // A new file's usual permissions (the umask applies), not a temporary file's private ones.
+    const mode_t mascara = umask (022);
+    umask (mascara);
+    struct stat info {};
+    ASSERT_EQ (stat (destino.c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777u, 0666u & ~mascara);
 
     struct Caso { std::string caminho, mensagem; };
     const Caso casos[] = {

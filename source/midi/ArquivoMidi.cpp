@@ -1,6 +1,7 @@
 #include "ArquivoMidi.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -192,8 +193,18 @@ bool gravarArquivo (const std::vector<uint8_t>& dados, const std::string& caminh
     const auto barra = caminho.find_last_of ('/');
     const std::string pasta = barra == std::string::npos ? "." : caminho.substr (0, std::max<size_t> (barra, 1));
     const std::string nome = barra == std::string::npos ? caminho : caminho.substr (barra + 1);
-    std::string temporario = pasta + "/." + nome + ".XXXXXX";
-    const int fd = mkstemp (temporario.data());
+    // A hidden temporary name of our own next to the destination, created exclusively; its permissions are
+    // the usual ones for a new file (the process's umask applies).
+    static std::atomic<unsigned> contador { 0 };
+    std::string temporario;
+    int fd = -1;
+    for (int tentativa = 0; tentativa < 100 && fd < 0; ++tentativa)
+    {
+        temporario = pasta + "/." + nome + "." + std::to_string (::getpid()) + "-" + std::to_string (contador++) + ".tmp";
+        fd = ::open (temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
     {
         erro = "cannot write " + caminho + ": " + std::strerror (errno);
@@ -214,9 +225,7 @@ bool gravarArquivo (const std::vector<uint8_t>& dados, const std::string& caminh
             return falhar (n < 0 ? errno : ENOSPC);
         feito += size_t (n);
     }
-    const mode_t mascara = ::umask (0);
-    ::umask (mascara);
-    if (::fchmod (fd, 0666 & ~mascara) != 0 || ::fsync (fd) != 0)
+    if (::fsync (fd) != 0)
         return falhar (errno);
     if (::close (fd) != 0)
     {
