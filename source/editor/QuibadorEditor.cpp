@@ -389,14 +389,14 @@ void QuibadorEditor::escolherMenuMidi (int item)
 
 bool QuibadorEditor::exportarMidi (bool faixa, const juce::File& destino)
 {
-    // The host's tempo as last seen (120 before the host ever played) and its sample rate, so that the
-    // file's notes fall where the plug-in plays them.
+    // The host's tempo as last seen (120 before the host ever played; kept within 1..1000 BPM) and its
+    // sample rate, so that the file's notes fall where the plug-in plays them.
     const float tempo = processador.bpm.load();
     const double taxa = processador.getSampleRate();
     PedidoMidi pedido;
     pedido.compassos = faixa ? 32 : 4;
     pedido.faixa = faixa;
-    pedido.bpm = std::isfinite (tempo) && tempo > 0.0f ? double (tempo) : 120.0;
+    pedido.bpm = std::isfinite (tempo) && tempo > 0.0f ? juce::jlimit (1.0, 1000.0, double (tempo)) : 120.0;
     pedido.taxa = taxa > 0.0 ? taxa : 48000.0;
     std::string erro;
     const bool certo = ::exportarMidi (processador, pedido, destino.getFullPathName().toStdString(), erro);
