@@ -168,3 +168,26 @@ TEST_F (MidiEditor, AnUnwritablePlaceIsSaidAndLeavesNothing)
     EXPECT_EQ (ultima(), u (u8"> MIDI NÃO GRAVADO: RIFF.MID"));
     EXPECT_TRUE (pasta.getFile().findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
 }
+
+// The file takes the host's tempo as the plug-in last saw it (120 before the host played, and a tempo out of
+// reason kept within 1..1000).
+TEST_F (MidiEditor, ExportAtTheHostsTempo)
+{
+    struct Caso { float bpm; double microssegundos; };
+    const Caso casos[] = { { 173.0f, 346821.0 }, { 61.0f, 983607.0 }, { std::nanf (""), 500000.0 }, { 0.0f, 500000.0 },
+                           { 1.0e9f, 60000.0 } };
+    for (const auto& c : casos)
+    {
+        processador.bpm = c.bpm;
+        const auto arquivo = pasta.getFile().getChildFile ("t.mid");
+        ASSERT_TRUE (editor->exportarMidi (false, arquivo));
+        juce::FileInputStream entrada (arquivo);
+        juce::MidiFile midi;
+        ASSERT_TRUE (midi.readFrom (entrada, false));
+        double tempo = 0.0;
+        for (const auto* e : *midi.getTrack (0))
+            if (e->message.isTempoMetaEvent())
+                tempo = e->message.getTempoSecondsPerQuarterNote() * 1.0e6;
+        EXPECT_NEAR (tempo, c.microssegundos, 0.5) << c.bpm;
+    }
+}
