@@ -151,7 +151,7 @@ TEST_F (Programs, EveryProgramTrackReadsBackThroughTheSelectors)
         processador.puxarFaixa();
         const int32_t* faixa = programa == 0 ? FAIXA_PADRAO : PRESETS[programa - 1].faixa;
         for (int t = 0; t < 6; ++t)
-            EXPECT_EQ (indiceSeletor (valor (PARAMETROS_FAIXA[t]), TAMANHOS_FAIXA[t]), faixa[t]) << programa;
+            EXPECT_EQ (indiceSeletor (valor (PARAMETROS_FAIXA[t]), opcoes (PARAMETROS_FAIXA[t])), faixa[t]) << programa;
         EXPECT_EQ (melodia(), ler (programa == 0 ? MELODIA_PADRAO : PRESETS[programa - 1].melodia));
     }
 }

@@ -34,14 +34,11 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     lerCena();
     digitosDaChuva.reserve (8192);
 
-    // Knobs: the fifteen level, sound and effect parameters, in parameter order
-    static const char* const rotulos[quibador::NUM_SOM] = { "BATERIA", "BAIXO", "ARPEJO", "MELODIA", "PAD", "BRILHO",
-                                                            "RESSO", "PEGADA", "DETUNE", "DRIVE", "GLITCH", "VHS",
-                                                            u8"ESPAÇO", "ECO", "VOLUME" };
+    // Knobs: the fifteen level, sound and effect parameters, in parameter order, labelled with their names
     for (int i = 0; i < quibador::NUM_SOM; ++i)
     {
         auto& k = knobs[i];
-        k.rotulo = utf8 (rotulos[i]);
+        k.rotulo = ui::maiusculas (utf8 (quibador::PARAMS[i].nome));
         k.setPopupDisplayEnabled (true, false, this, 2000);
         anexos[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (p.estado, quibador::PARAMS[i].id, k);
         const juce::Rectangle<int> lugar = i < 5 ? juce::Rectangle<int> (38 + 108 * i, 712, 76, 70)
@@ -112,7 +109,7 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     }
 
     teclado.aoMudar = [this] (int semitom) {
-        processador.definirParametro (quibador::P_KEY, quibador::valorSeletor (semitom, 12));
+        processador.definirParametro (quibador::P_KEY, quibador::valorSeletor (semitom, quibador::opcoes (quibador::P_KEY)));
         terminal.escrever ("> TOM: " + juce::String (quibador::NOTAS[semitom]) + ". A MELODIA SE REESCREVE");
     };
 
@@ -346,9 +343,9 @@ void QuibadorEditor::lerCena()
         cena.tGlitch = cena.agora;
 
     cena.glitch = p.valores[quibador::P_GLITCH]->load();
-    cena.tom = quibador::indiceSeletor (p.valores[quibador::P_KEY]->load(), 12);
-    cena.escala = quibador::indiceSeletor (p.valores[quibador::P_SCALE]->load(), 9);
-    cena.progressao = quibador::indiceSeletor (p.valores[quibador::P_PROGRESSAO]->load(), 8);
+    cena.tom = quibador::indiceSeletor (p.valores[quibador::P_KEY]->load(), quibador::opcoes (quibador::P_KEY));
+    cena.escala = quibador::indiceSeletor (p.valores[quibador::P_SCALE]->load(), quibador::opcoes (quibador::P_SCALE));
+    cena.progressao = quibador::indiceSeletor (p.valores[quibador::P_PROGRESSAO]->load(), quibador::opcoes (quibador::P_PROGRESSAO));
 }
 
 void QuibadorEditor::contar (const Evento& evento)

@@ -346,5 +346,14 @@ private:
 
     void tocarNota (Voz& voz, float nota, double fim);
 };
+
+// The 23 inputs in parameter order (the parameter table is checked against this list).
+inline constexpr float Quibador::* const Quibador::ENTRADAS[Quibador::NUM_ENTRADAS] = {
+    &Quibador::bateria, &Quibador::baixo, &Quibador::arpejo, &Quibador::melodia, &Quibador::pad,
+    &Quibador::brilho, &Quibador::resso, &Quibador::pegada, &Quibador::detune, &Quibador::drive,
+    &Quibador::glitch, &Quibador::vhs, &Quibador::espaco, &Quibador::eco, &Quibador::volume,
+    &Quibador::key, &Quibador::scale, &Quibador::progressao, &Quibador::ritmoBaixo, &Quibador::arpModo,
+    &Quibador::ritmoBateria, &Quibador::ima, &Quibador::arranjo,
+};
 } // namespace QUIBADOR_MOTOR
 } // namespace quibador
