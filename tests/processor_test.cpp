@@ -286,10 +286,10 @@ TEST_F (Processor, QueueKeepsTheOldest63EventsWhenNobodyReads)
     }
     const auto e = eventos();
     ASSERT_EQ (e.size(), 63u);
-    for (int i = 0; i < 63; ++i)
+    for (size_t i = 0; i < 63; ++i)
     {
         EXPECT_EQ (e[i].tipo, i % 2 == 0 ? EVENTO_PLAY : EVENTO_STOP);
-        EXPECT_EQ (e[i].a, 100 + i);
+        EXPECT_EQ (e[i].a, 100 + int (i));
     }
     EXPECT_TRUE (eventos().empty());
 }

@@ -216,7 +216,7 @@ TEST_F (Programs, PartialAndMalformedMelodiesChangeOnlyWhatTheyCan)
     auto m = melodia();
     EXPECT_EQ (m[0], (Step { 1, 9, 0, 0 }));
     EXPECT_EQ (m[2], (Step { 1, 7, 1, 1 }));
-    for (int i = 3; i < 16; ++i)
+    for (size_t i = 3; i < 16; ++i)
         EXPECT_EQ (m[i], original[i]);
 
     xml->setAttribute ("seq", "1,2,3;4,5,6;");
