@@ -31,7 +31,7 @@ void preparar (Quibador& m, int programa, bool faixa, double taxa)
     valoresPrograma (programa, valores, passos);
     valores[P_ARRANJO] = faixa ? 1.0f : 0.0f;
     for (int i = 0; i < NUM_PARAMS; ++i)
-        m.*Quibador::ENTRADAS[i] = valores[i];
+        m.*PARAMS[i].entrada = valores[i];
     std::copy (std::begin (passos), std::end (passos), m.passos);
     m.prepare (taxa);
 }

@@ -21,7 +21,7 @@ teste::Cancao cantar (int programa, double taxa, int compassos, int bloco, bool 
     if (semGlitch)
         valores[P_GLITCH] = 0.0f;
     for (int i = 0; i < NUM_PARAMS; ++i)
-        m.*Quibador::ENTRADAS[i] = valores[i];
+        m.*PARAMS[i].entrada = valores[i];
     std::copy (std::begin (passos), std::end (passos), m.passos);
     m.prepare (taxa);
 

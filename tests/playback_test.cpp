@@ -56,7 +56,12 @@ TEST (Playback, MonoBusGetsTheAverageOfLeftAndRight)
         ASSERT_EQ (mono.getSample (0, i), (estereo.getSample (0, i) + estereo.getSample (1, i)) * 0.5f) << i;
 }
 
-TEST_F (PluginFixture, KeyboardNotesSoundWhileTheHostIsStopped)
+// Playing in a host: notes while stopped, and what a rolling transport publishes.
+class HostPlayback : public PluginFixture
+{
+};
+
+TEST_F (HostPlayback, KeyboardNotesSoundWhileTheHostIsStopped)
 {
     parametro (P_VHS, 0.0f); // no tape hiss
     for (int i = 0; i < 20; ++i)
@@ -70,7 +75,7 @@ TEST_F (PluginFixture, KeyboardNotesSoundWhileTheHostIsStopped)
     EXPECT_GT (processador.nivel.load(), 0.01f);
 }
 
-TEST_F (PluginFixture, PlayingPublishesBarsChordsAndSections)
+TEST_F (HostPlayback, PlayingPublishesBarsChordsAndSections)
 {
     parametro (P_ARRANJO, 1.0f);
     host.tocando = true;

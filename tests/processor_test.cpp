@@ -8,7 +8,12 @@
 
 using namespace quibador;
 
-TEST_F (PluginFixture, HostSeesAnInstrumentWithOneStereoOutput)
+// The processor as a host sees it: buses, parameters, the block loop and the transport.
+class Processor : public PluginFixture
+{
+};
+
+TEST_F (Processor, HostSeesAnInstrumentWithOneStereoOutput)
 {
     EXPECT_EQ (processador.getName(), "Quibador 24600");
     EXPECT_TRUE (processador.acceptsMidi());
@@ -30,7 +35,7 @@ TEST_F (PluginFixture, HostSeesAnInstrumentWithOneStereoOutput)
     }
 }
 
-TEST_F (PluginFixture, TwentyThreeParametersWithTheirIdsNamesDefaultsAndTexts)
+TEST_F (Processor, TwentyThreeParametersWithTheirIdsNamesDefaultsAndTexts)
 {
     const auto& parametros = processador.getParameters();
     ASSERT_EQ (parametros.size(), NUM_PARAMS);
@@ -54,7 +59,7 @@ TEST_F (PluginFixture, TwentyThreeParametersWithTheirIdsNamesDefaultsAndTexts)
     EXPECT_EQ (parametros[P_IMA]->getName (64), juce::String::fromUTF8 ("Ímã"));
 }
 
-TEST_F (PluginFixture, FreshInstanceSelectorsReadTheDefaultTrack)
+TEST_F (Processor, FreshInstanceSelectorsReadTheDefaultTrack)
 {
     EXPECT_EQ (indiceSeletor (valor (P_KEY), 12), 9);
     for (int i : { P_SCALE, P_PROGRESSAO, P_RITMO_BAIXO, P_ARP_MODO, P_RITMO_BATERIA })
@@ -63,7 +68,7 @@ TEST_F (PluginFixture, FreshInstanceSelectorsReadTheDefaultTrack)
     EXPECT_FALSE (arranjoFaixa (valor (P_ARRANJO)));
 }
 
-TEST_F (PluginFixture, EveryBlockCopiesTheParametersIntoTheEngine)
+TEST_F (Processor, EveryBlockCopiesTheParametersIntoTheEngine)
 {
     parametro (P_VOLUME, 0.25f);
     parametro (P_KEY, 0.5f);
@@ -73,7 +78,7 @@ TEST_F (PluginFixture, EveryBlockCopiesTheParametersIntoTheEngine)
     EXPECT_FLOAT_EQ (processador.motor.ganhoVolume, std::pow (10.0f, 30.0f * (0.25f - 0.7f) / 20.0f));
 }
 
-TEST_F (PluginFixture, MelodyReachesTheEngineAfterConstructionPrepareAndRestore)
+TEST_F (Processor, MelodyReachesTheEngineAfterConstructionPrepareAndRestore)
 {
     Step esperado[NUM_PASSOS] {};
     lerMelodia (MELODIA_PADRAO, esperado);
@@ -98,7 +103,7 @@ TEST_F (PluginFixture, MelodyReachesTheEngineAfterConstructionPrepareAndRestore)
     EXPECT_EQ (processador.motor.passos[5], esperado[5]);
 }
 
-TEST_F (PluginFixture, TempoIsClampedForTheEngineButReportedAsReceived)
+TEST_F (Processor, TempoIsClampedForTheEngineButReportedAsReceived)
 {
     host.bpm = 20.0;
     host.tocando = true;
@@ -116,7 +121,7 @@ TEST_F (PluginFixture, TempoIsClampedForTheEngineButReportedAsReceived)
     EXPECT_EQ (processador.bpm.load(), 1000.0f);
 }
 
-TEST_F (PluginFixture, PositionAdvancesAtTheHostTempo)
+TEST_F (Processor, PositionAdvancesAtTheHostTempo)
 {
     // A note recorded at sample p of a block lands on the eighth of ppq0 + p * tempo / 60 / rate.
     host.bpm = 20.0;
@@ -140,7 +145,7 @@ TEST_F (PluginFixture, PositionAdvancesAtTheHostTempo)
     EXPECT_NEAR (longo.ppq, 1.0 + (umSegundoEMeio + 1) * 20.0 / 60.0 / TAXA, 1e-12);
 }
 
-TEST_F (PluginFixture, MissingOrNonFiniteTransportCountsAsAbsent)
+TEST_F (Processor, MissingOrNonFiniteTransportCountsAsAbsent)
 {
     struct Caso { bool comPosicao; double ppq, bpm; };
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -171,7 +176,7 @@ TEST_F (PluginFixture, MissingOrNonFiniteTransportCountsAsAbsent)
     }
 }
 
-TEST_F (PluginFixture, WithoutPlayHeadTheEngineIsNeverClockedButNotesPlay)
+TEST_F (Processor, WithoutPlayHeadTheEngineIsNeverClockedButNotesPlay)
 {
     host.comPosicao = false;
     host.tocando = true;
@@ -198,7 +203,7 @@ TEST_F (PluginFixture, WithoutPlayHeadTheEngineIsNeverClockedButNotesPlay)
     EXPECT_EQ (transporte[1].tipo, EVENTO_STOP);
 }
 
-TEST_F (PluginFixture, StopResetsTheEngineBeforeTheBlocksNotes)
+TEST_F (Processor, StopResetsTheEngineBeforeTheBlocksNotes)
 {
     host.tocando = true;
     bloco();
@@ -237,7 +242,7 @@ TEST_F (PluginFixture, StopResetsTheEngineBeforeTheBlocksNotes)
     EXPECT_EQ (processador.acorde.load(), 4);
 }
 
-TEST_F (PluginFixture, EventsComeInBlockOrderAndBarsAreReportedAgainAfterAStop)
+TEST_F (Processor, EventsComeInBlockOrderAndBarsAreReportedAgainAfterAStop)
 {
     // transport first, then the notes, then the bar and the section
     parametro (P_ARRANJO, 1.0f);
@@ -270,7 +275,7 @@ TEST_F (PluginFixture, EventsComeInBlockOrderAndBarsAreReportedAgainAfterAStop)
     EXPECT_EQ (e[3].tipo, EVENTO_SECAO);
 }
 
-TEST_F (PluginFixture, QueueKeepsTheOldest63EventsWhenNobodyReads)
+TEST_F (Processor, QueueKeepsTheOldest63EventsWhenNobodyReads)
 {
     host.ppq = -1000.0; // pre-roll: the transport moves, no bar starts
     for (int i = 0; i < 70; ++i)
@@ -281,15 +286,15 @@ TEST_F (PluginFixture, QueueKeepsTheOldest63EventsWhenNobodyReads)
     }
     const auto e = eventos();
     ASSERT_EQ (e.size(), 63u);
-    for (int i = 0; i < 63; ++i)
+    for (size_t i = 0; i < 63; ++i)
     {
         EXPECT_EQ (e[i].tipo, i % 2 == 0 ? EVENTO_PLAY : EVENTO_STOP);
-        EXPECT_EQ (e[i].a, 100 + i);
+        EXPECT_EQ (e[i].a, 100 + int (i));
     }
     EXPECT_TRUE (eventos().empty());
 }
 
-TEST_F (PluginFixture, NoteOffReleasesOnlyTheHeldNote)
+TEST_F (Processor, NoteOffReleasesOnlyTheHeldNote)
 {
     bloco (BLOCO, notaOn (60));
     bloco (BLOCO, notaOn (64));
@@ -301,7 +306,7 @@ TEST_F (PluginFixture, NoteOffReleasesOnlyTheHeldNote)
     EXPECT_EQ (processador.notaSegurada, -1);
 }
 
-TEST_F (PluginFixture, ProcessorConsumesItsMidiAndIgnoresOtherMessages)
+TEST_F (Processor, ProcessorConsumesItsMidiAndIgnoresOtherMessages)
 {
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);
@@ -317,7 +322,7 @@ TEST_F (PluginFixture, ProcessorConsumesItsMidiAndIgnoresOtherMessages)
     EXPECT_EQ (e[0].a, 60);
 }
 
-TEST_F (PluginFixture, ZeroSampleBlocksAndMonoBusesAreHandled)
+TEST_F (Processor, ZeroSampleBlocksAndMonoBusesAreHandled)
 {
     bloco (0, notaOn (60));
     EXPECT_EQ (eventos().size(), 1u);

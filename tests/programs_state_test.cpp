@@ -151,7 +151,7 @@ TEST_F (Programs, EveryProgramTrackReadsBackThroughTheSelectors)
         processador.puxarFaixa();
         const int32_t* faixa = programa == 0 ? FAIXA_PADRAO : PRESETS[programa - 1].faixa;
         for (int t = 0; t < 6; ++t)
-            EXPECT_EQ (indiceSeletor (valor (PARAMETROS_FAIXA[t]), TAMANHOS_FAIXA[t]), faixa[t]) << programa;
+            EXPECT_EQ (indiceSeletor (valor (PARAMETROS_FAIXA[t]), opcoes (PARAMETROS_FAIXA[t])), faixa[t]) << programa;
         EXPECT_EQ (melodia(), ler (programa == 0 ? MELODIA_PADRAO : PRESETS[programa - 1].melodia));
     }
 }
@@ -216,7 +216,7 @@ TEST_F (Programs, PartialAndMalformedMelodiesChangeOnlyWhatTheyCan)
     auto m = melodia();
     EXPECT_EQ (m[0], (Step { 1, 9, 0, 0 }));
     EXPECT_EQ (m[2], (Step { 1, 7, 1, 1 }));
-    for (int i = 3; i < 16; ++i)
+    for (size_t i = 3; i < 16; ++i)
         EXPECT_EQ (m[i], original[i]);
 
     xml->setAttribute ("seq", "1,2,3;4,5,6;");
@@ -238,7 +238,9 @@ TEST_F (Programs, MissingAndOutOfRangeExtrasGetTheirDefaults)
 {
     auto xml = xmlSalvo();
     struct Caso { const char* program; int esperado; };
-    for (const auto& c : { Caso { "40", 12 }, Caso { "-3", 0 }, Caso { "abc", 0 }, Caso { "99999999999999", 12 } })
+    // read as the framework reads an integer: a "+" is not a sign, and numbers wrap modulo 2^32
+    for (const auto& c : { Caso { "40", 12 }, Caso { "-3", 0 }, Caso { "abc", 0 }, Caso { "99999999999999", 12 },
+                           Caso { " 7x", 7 }, Caso { "+5", 0 }, Caso { "4294967301", 5 } })
     {
         xml->setAttribute ("program", c.program);
         restaurarXml (*xml);

@@ -253,7 +253,6 @@ TEST_F (HostileState, RandomBytesAndTruncatedStatesChangeNothing)
     processador.puxarFaixa();
     const auto bom = salvar();
     juce::Random sorteio (1);
-    int provas = 0;
     for (int i = 0; i < 2000; ++i)
     {
         juce::MemoryBlock lixo (size_t (sorteio.nextInt (3000)));
@@ -263,15 +262,17 @@ TEST_F (HostileState, RandomBytesAndTruncatedStatesChangeNothing)
             lixo[0] = 'V'; lixo[1] = 'C'; lixo[2] = '2'; lixo[3] = '!'; // the framework's magic number
         }
         EXPECT_FALSE (restaurarEVerificar (lixo)) << "random block " << i;
-        ++provas;
     }
     for (size_t n = 0; n < bom.getSize(); ++n)
     {
         const juce::MemoryBlock cortado (bom.getData(), n);
         EXPECT_FALSE (restaurarEVerificar (cortado)) << "truncated to " << n;
-        ++provas;
     }
-    EXPECT_GT (provas, 2500);
+
+    // the same check sees a change when there is one: the whole state, restored over another program
+    processador.setCurrentProgram (2);
+    EXPECT_TRUE (restaurarEVerificar (bom)) << "a whole state restored over another must change it";
+    EXPECT_EQ (salvar(), bom);
 }
 
 TEST_F (HostileState, BitFlippedStatesNeverBreakThePlugin)

@@ -1,6 +1,7 @@
 #include "engine/Dsp.h"
 #include "engine/Padroes.h"
 #include "engine/Quibador.h"
+#include "processor/Parametros.h"
 #include "theory/Escalas.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,8 @@ struct Motor : Quibador
 {
     explicit Motor (double taxa = 48000.0)
     {
-        const float padroes[23] = { 0.7f, 0.7f, 0.6f, 0.65f, 0.55f, 0.5f, 0.3f, 0.4f, 0.4f, 0.2f, 0.0f, 0.25f,
-                                    0.35f, 0.3f, 0.7f, 9.0f / 11.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f };
-        for (int i = 0; i < 23; ++i)
-            this->*ENTRADAS[i] = padroes[i];
+        for (const auto& p : PARAMS)
+            this->*p.entrada = p.padrao;
         lerMelodia (MELODIA_PADRAO, passos);
         prepare (taxa);
     }
@@ -360,8 +359,8 @@ TEST (Master, EchoRepeatsAfterThreeQuartersOfABeat)
 TEST (Master, OutputNeverLeavesPlusMinusOne)
 {
     Motor m;
-    for (int i = 0; i < 15; ++i)
-        m.*Quibador::ENTRADAS[i] = 1.0f;
+    for (int i = 0; i < NUM_SOM; ++i)
+        m.*PARAMS[i].entrada = 1.0f;
     m.arranjo = 0.0f;
     m.derivar();
     float maior = 0.0f;
@@ -383,7 +382,7 @@ TEST (Master, SilenceWithAllLevelsDownAndNoTape)
 {
     Motor m;
     for (int i = 0; i < 5; ++i)
-        m.*Quibador::ENTRADAS[i] = 0.0f;
+        m.*PARAMS[i].entrada = 0.0f;
     m.vhs = 0.0f;
     m.derivar();
     const double r = 120.0 / 60.0 / 48000.0;

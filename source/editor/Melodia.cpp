@@ -124,7 +124,7 @@ juce::Colour Passos::corDaCelula (int c, const quibador::Step& s) const
 
 void Passos::paint (juce::Graphics& g)
 {
-    const int modoIma = quibador::indiceSeletor (processador.valores[quibador::P_IMA]->load(), 3);
+    const int modoIma = quibador::indiceSeletor (processador.valores[quibador::P_IMA]->load(), quibador::opcoes (quibador::P_IMA));
     for (int c = 0; c < 16; ++c)
     {
         const auto s = processador.passos[c].load();

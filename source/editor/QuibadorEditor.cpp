@@ -84,20 +84,14 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     lerCena();
     digitosDaChuva.reserve (8192);
 
-    // Knobs: the fifteen level, sound and effect parameters, in parameter order
-    static const char* const rotulos[quibador::NUM_SOM] = { "BATERIA", "BAIXO", "ARPEJO", "MELODIA", "PAD", "BRILHO",
-                                                            "RESSO", "PEGADA", "DETUNE", "DRIVE", "GLITCH", "VHS",
-                                                            u8"ESPAÇO", "ECO", "VOLUME" };
+    // Knobs: the fifteen level, sound and effect parameters, in parameter order, labelled with their names
     for (int i = 0; i < quibador::NUM_SOM; ++i)
     {
         auto& k = knobs[i];
-        k.rotulo = utf8 (rotulos[i]);
+        k.rotulo = ui::maiusculas (utf8 (quibador::PARAMS[i].nome));
         k.setPopupDisplayEnabled (true, false, this, 2000);
         anexos[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (p.estado, quibador::PARAMS[i].id, k);
-        const juce::Rectangle<int> lugar = i < 5 ? juce::Rectangle<int> (38 + 108 * i, 712, 76, 70)
-                                         : i < 10 ? juce::Rectangle<int> (590 + 116 * (i - 5), 710, 76, 66)
-                                                  : juce::Rectangle<int> (590 + 116 * (i - 10), 778, 76, 66);
-        mostrar (k, lugar);
+        mostrar (k, planta::knob (i));
     }
     const double* tempos[5] = { &cena.tBumbo, &cena.tBaixo, &cena.tArpejo, &cena.tMelodia, &cena.tAcorde };
     for (int i = 0; i < 5; ++i)
@@ -129,13 +123,13 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
         juce::Rectangle<int> lugar;
     };
     const Seletor seletores[] = {
-        { escala, "Escala", quibador::P_SCALE, {}, 15.0f, { 300, 362, 190, 48 } },
-        { arranjo, "Arranjo", quibador::P_ARRANJO, { quibador::ARRANJOS, quibador::ARRANJOS + quibador::NUM_ARRANJOS }, 15.0f, { 500, 362, 124, 48 } },
-        { progressao, u8"Progressão", quibador::P_PROGRESSAO, {}, 15.0f, { 450, 428, 174, 64 } },
-        { ima, u8"Ímã de acorde", quibador::P_IMA, { quibador::IMAS, quibador::IMAS + quibador::NUM_IMAS }, 15.0f, { 918, 636, 238, 44 } },
-        { ritmoBateria, "Ritmo", quibador::P_RITMO_BATERIA, {}, 13.0f, { 24, 788, 104, 46 } },
-        { ritmoBaixo, "Ritmo", quibador::P_RITMO_BAIXO, {}, 13.0f, { 132, 788, 104, 46 } },
-        { modo, "Modo", quibador::P_ARP_MODO, { quibador::ARPEJOS, quibador::ARPEJOS + quibador::NUM_ARPEJOS }, 13.0f, { 240, 788, 104, 46 } },
+        { escala, "Escala", quibador::P_SCALE, {}, 15.0f, planta::escala },
+        { arranjo, "Arranjo", quibador::P_ARRANJO, { quibador::ARRANJOS, quibador::ARRANJOS + quibador::NUM_ARRANJOS }, 15.0f, planta::arranjo },
+        { progressao, u8"Progressão", quibador::P_PROGRESSAO, {}, 15.0f, planta::progressao },
+        { ima, u8"Ímã de acorde", quibador::P_IMA, { quibador::IMAS, quibador::IMAS + quibador::NUM_IMAS }, 15.0f, planta::ima },
+        { ritmoBateria, "Ritmo", quibador::P_RITMO_BATERIA, {}, 13.0f, planta::ritmoBateria },
+        { ritmoBaixo, "Ritmo", quibador::P_RITMO_BAIXO, {}, 13.0f, planta::ritmoBaixo },
+        { modo, "Modo", quibador::P_ARP_MODO, { quibador::ARPEJOS, quibador::ARPEJOS + quibador::NUM_ARPEJOS }, 13.0f, planta::modo },
     };
     for (auto s : seletores)
     {
@@ -162,7 +156,7 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     }
 
     teclado.aoMudar = [this] (int semitom) {
-        processador.definirParametro (quibador::P_KEY, quibador::valorSeletor (semitom, 12));
+        processador.definirParametro (quibador::P_KEY, quibador::valorSeletor (semitom, quibador::opcoes (quibador::P_KEY)));
         terminal.escrever ("> TOM: " + juce::String (quibador::NOTAS[semitom]) + ". A MELODIA SE REESCREVE");
     };
 
@@ -179,22 +173,22 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     gravar.aoClicar = [this] { alternarGravar(); };
 
     // The rest, bottom to top
-    mostrar (titulo, { 16, 10, 452, 200 });
-    mostrar (programas, { 24, 236, 420, 56 });
-    mostrar (tv, { 474, 16, 390, 236 });
-    mostrar (cabeca, { 868, 0, 312, 330 });
-    mostrar (teclado, { 30, 362, 258, 56 });
-    mostrar (acordes, { 26, 424, 414, 72 });
-    mostrar (terminal, { 658, 358, 496, 134 });
-    mostrar (passos, { 72, 536, 832, 136 });
-    mostrar (decreto, { 918, 530, 238, 56 });
-    mostrar (puxar, { 918, 590, 116, 40 });
-    mostrar (gravar, { 1040, 590, 116, 40 });
-    mostrar (medidor, { 352, 788, 204, 46 });
-    mostrar (fazOQ, { 474, 250, 390, 80 });
-    colocar (abertura, { 0, 0, LARGURA, ALTURA });
+    mostrar (titulo, planta::titulo);
+    mostrar (programas, planta::programas);
+    mostrar (tv, planta::tv);
+    mostrar (cabeca, planta::cabeca);
+    mostrar (teclado, planta::teclado);
+    mostrar (acordes, planta::acordes);
+    mostrar (terminal, planta::terminal);
+    mostrar (passos, planta::passos);
+    mostrar (decreto, planta::decreto);
+    mostrar (puxar, planta::puxar);
+    mostrar (gravar, planta::gravar);
+    mostrar (medidor, planta::medidor);
+    mostrar (fazOQ, planta::fazOQ);
+    colocar (abertura, planta::tela);
     addChildComponent (abertura);
-    mostrar (crt, { 0, 0, LARGURA, ALTURA });
+    mostrar (crt, planta::tela);
 
     // The steady children, kept as pictures.
     for (auto& k : knobs)
@@ -485,9 +479,9 @@ void QuibadorEditor::lerCena()
         cena.tGlitch = cena.agora;
 
     cena.glitch = p.valores[quibador::P_GLITCH]->load();
-    cena.tom = quibador::indiceSeletor (p.valores[quibador::P_KEY]->load(), 12);
-    cena.escala = quibador::indiceSeletor (p.valores[quibador::P_SCALE]->load(), 9);
-    cena.progressao = quibador::indiceSeletor (p.valores[quibador::P_PROGRESSAO]->load(), 8);
+    cena.tom = quibador::indiceSeletor (p.valores[quibador::P_KEY]->load(), quibador::opcoes (quibador::P_KEY));
+    cena.escala = quibador::indiceSeletor (p.valores[quibador::P_SCALE]->load(), quibador::opcoes (quibador::P_SCALE));
+    cena.progressao = quibador::indiceSeletor (p.valores[quibador::P_PROGRESSAO]->load(), quibador::opcoes (quibador::P_PROGRESSAO));
 }
 
 void QuibadorEditor::contar (const Evento& evento)
@@ -759,17 +753,17 @@ void QuibadorEditor::desenharPaineis (float p)
                                              juce::Colours::black.withAlpha (0.6f), 0.0f, 336.0f, false));
     g.fillRect (0.0f, 280.0f, 1180.0f, 56.0f);
 
-    painel (g, { 14, 338, 622, 166 }, "HARMONIA");
-    painel (g, { 646, 338, 520, 166 }, "TERMINAL");
-    painel (g, { 14, 512, 1152, 176 }, "MELODIA");
-    painel (g, { 14, 694, 552, 152 }, "MIXER");
-    painel (g, { 576, 694, 590, 152 }, juce::String::fromUTF8 (u8"SOM  ·  CIBERNÉTICA"));
+    painel (g, planta::painelHarmonia.toFloat(), "HARMONIA");
+    painel (g, planta::painelTerminal.toFloat(), "TERMINAL");
+    painel (g, planta::painelMelodia.toFloat(), "MELODIA");
+    painel (g, planta::painelMixer.toFloat(), "MIXER");
+    painel (g, planta::painelSom.toFloat(), juce::String::fromUTF8 (u8"SOM  ·  CIBERNÉTICA"));
 
     g.setColour (ui::verde.withAlpha (0.8f));
     g.setFont (ui::din (13.0f));
-    g.drawText ("NOTA", juce::Rectangle<int> (18, 560, 50, 20), juce::Justification::centred, true);
-    g.drawText ("OITAVA", juce::Rectangle<int> (18, 614, 50, 22), juce::Justification::centred, true);
-    g.drawText ("LIGA", juce::Rectangle<int> (18, 646, 50, 22), juce::Justification::centred, true);
+    g.drawText ("NOTA", planta::rotuloNota, juce::Justification::centred, true);
+    g.drawText ("OITAVA", planta::rotuloOitava, juce::Justification::centred, true);
+    g.drawText ("LIGA", planta::rotuloLiga, juce::Justification::centred, true);
 }
 
 void QuibadorEditor::paint (juce::Graphics& g)

@@ -3,6 +3,7 @@
 #include "Cena.h"
 #include "Controles.h"
 #include "Melodia.h"
+#include "Planta.h"
 #include "Terminal.h"
 
 #include "../processor/QuibadorProcessor.h"
@@ -19,8 +20,8 @@
 class QuibadorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
-    static constexpr int LARGURA = 1180;
-    static constexpr int ALTURA = 854;
+    static constexpr int LARGURA = planta::LARGURA;
+    static constexpr int ALTURA = planta::ALTURA;
 
     explicit QuibadorEditor (QuibadorProcessor&);
     ~QuibadorEditor() override;

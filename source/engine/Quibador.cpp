@@ -25,14 +25,6 @@ constexpr float FASES_PAD[4][3] = {
 float decibeis (float g) { return std::pow (10.0f, g / 20.0f); }
 } // namespace
 
-float Quibador::* const Quibador::ENTRADAS[NUM_ENTRADAS] = {
-    &Quibador::bateria, &Quibador::baixo, &Quibador::arpejo, &Quibador::melodia, &Quibador::pad,
-    &Quibador::brilho, &Quibador::resso, &Quibador::pegada, &Quibador::detune, &Quibador::drive,
-    &Quibador::glitch, &Quibador::vhs, &Quibador::espaco, &Quibador::eco, &Quibador::volume,
-    &Quibador::key, &Quibador::scale, &Quibador::progressao, &Quibador::ritmoBaixo, &Quibador::arpModo,
-    &Quibador::ritmoBateria, &Quibador::ima, &Quibador::arranjo,
-};
-
 float Quibador::coeficiente (float tau) const
 {
     return 1.0f - std::exp (-1.0f / (sampleRate * tau));

@@ -362,5 +362,14 @@ private:
     void fecharGate (Voz& voz);
     Parte parteDe (const Voz& voz) const { return &voz == &vozBaixo ? PARTE_BAIXO : &voz == &vozArpejo ? PARTE_ARPEJO : PARTE_MELODIA; }
 };
+
+// The 23 inputs in parameter order (the parameter table is checked against this list).
+inline constexpr float Quibador::* const Quibador::ENTRADAS[Quibador::NUM_ENTRADAS] = {
+    &Quibador::bateria, &Quibador::baixo, &Quibador::arpejo, &Quibador::melodia, &Quibador::pad,
+    &Quibador::brilho, &Quibador::resso, &Quibador::pegada, &Quibador::detune, &Quibador::drive,
+    &Quibador::glitch, &Quibador::vhs, &Quibador::espaco, &Quibador::eco, &Quibador::volume,
+    &Quibador::key, &Quibador::scale, &Quibador::progressao, &Quibador::ritmoBaixo, &Quibador::arpModo,
+    &Quibador::ritmoBateria, &Quibador::ima, &Quibador::arranjo,
+};
 } // namespace QUIBADOR_MOTOR
 } // namespace quibador

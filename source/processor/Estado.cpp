@@ -6,20 +6,19 @@
 
 namespace
 {
-// The framework's lenient integer reading (leading blanks, a sign, then digits; anything else ends the
-// number, no digits read as 0), except that numbers beyond the int range saturate instead of overflowing.
+// The framework's lenient integer reading, as it reads: leading blanks, an optional "-", then digits
+// (anything else ends the number; a "+" or no digits reads as 0), accumulated modulo 2^32. Done in
+// unsigned arithmetic so that a huge or negated number wraps the same way without undefined behaviour.
 int32_t inteiroLeniente (const juce::String& texto)
 {
-    auto c = texto.getCharPointer();
-    while (c.isWhitespace())
+    auto c = texto.getCharPointer().findEndOfWhitespace();
+    const bool negativo = *c == '-';
+    if (negativo)
         ++c;
-    bool negativo = false;
-    if (*c == '-' || *c == '+')
-        negativo = c.getAndAdvance() == '-';
-    int64_t valor = 0;
+    uint32_t valor = 0;
     while (c.isDigit())
-        valor = std::min<int64_t> (valor * 10 + (c.getAndAdvance() - '0'), int64_t (1) << 32);
-    return int32_t (juce::jlimit<int64_t> (INT32_MIN, INT32_MAX, negativo ? -valor : valor));
+        valor = valor * 10u + uint32_t (c.getAndAdvance() - '0');
+    return static_cast<int32_t> (negativo ? 0u - valor : valor);
 }
 
 // A saved bool as the framework reads one: a non-zero number, "true" or "yes".

@@ -42,8 +42,8 @@ void QuibadorProcessor::puxarFaixa()
     using namespace quibador;
     const bool padrao = programa == 0;
     const int32_t* faixa = padrao ? FAIXA_PADRAO : PRESETS[programa - 1].faixa;
-    for (int t = 0; t < 6; ++t)
-        definirParametro (PARAMETROS_FAIXA[t], valorSeletor (faixa[t], TAMANHOS_FAIXA[t]));
+    for (const auto p : PARAMETROS_FAIXA)
+        definirParametro (p, valorSeletor (*faixa++, opcoes (p)));
 
     Step melodia[NUM_PASSOS] {};
     lerMelodia (padrao ? MELODIA_PADRAO : PRESETS[programa - 1].melodia, melodia);

@@ -1,20 +1,13 @@
 #pragma once
 
+#include "../engine/Padroes.h"
+#include "../engine/Quibador.h"
+#include "../theory/Escalas.h"
+#include "../theory/Ima.h"
+
 namespace quibador
 {
-struct Parametro
-{
-    const char* id;
-    const char* nome;
-    float padrao;
-};
-
-constexpr int NUM_PARAMS = 23;
-
-// The 23 host parameters, in host order (and the order of the engine's inputs).
-extern const Parametro PARAMS[NUM_PARAMS];
-
-// Indices into PARAMS of the parameters other code names directly.
+// Indices of the 23 host parameters, in host order.
 enum IndiceParametro
 {
     P_BATERIA, P_BAIXO, P_ARPEJO, P_MELODIA, P_PAD, P_BRILHO, P_RESSO, P_PEGADA, P_DETUNE, P_DRIVE,
@@ -22,6 +15,71 @@ enum IndiceParametro
     P_RITMO_BATERIA, P_IMA, P_ARRANJO
 };
 
-// The fifteen level, sound and effect parameters that a program's sound sets (indices 0..14).
+constexpr int NUM_PARAMS = 23;
+
+// The fifteen level, sound and effect parameters that a program's sound sets (indices 0..14): the knobs.
 constexpr int NUM_SOM = 15;
+
+// The table names the engine input of each parameter, so it belongs to the engine build it is compiled
+// with (fast or exact, see Variante.h).
+inline namespace QUIBADOR_MOTOR
+{
+struct Parametro
+{
+    IndiceParametro indice;
+    const char* id;
+    const char* nome;            // the host's name; its capitals label the knob
+    float padrao;
+    float Quibador::* entrada;   // the engine input it feeds
+    int opcoes;                  // a selector's number of choices (its table's size); 0 for a continuous value
+};
+
+// The one table of the parameters: everything else (the engine's inputs, the knobs, the selectors, the
+// programs) is read from it or checked against it below.
+inline constexpr Parametro PARAMS[NUM_PARAMS] = {
+    { P_BATERIA, "bateria", "Bateria", 0.70f, &Quibador::bateria, 0 },
+    { P_BAIXO, "baixo", "Baixo", 0.70f, &Quibador::baixo, 0 },
+    { P_ARPEJO, "arpejo", "Arpejo", 0.60f, &Quibador::arpejo, 0 },
+    { P_MELODIA, "melodia", "Melodia", 0.65f, &Quibador::melodia, 0 },
+    { P_PAD, "pad", "Pad", 0.55f, &Quibador::pad, 0 },
+    { P_BRILHO, "brilho", "Brilho", 0.50f, &Quibador::brilho, 0 },
+    { P_RESSO, "resso", "Resso", 0.30f, &Quibador::resso, 0 },
+    { P_PEGADA, "pegada", "Pegada", 0.40f, &Quibador::pegada, 0 },
+    { P_DETUNE, "detune", "Detune", 0.40f, &Quibador::detune, 0 },
+    { P_DRIVE, "drive", "Drive", 0.20f, &Quibador::drive, 0 },
+    { P_GLITCH, "glitch", "Glitch", 0.00f, &Quibador::glitch, 0 },
+    { P_VHS, "vhs", "VHS", 0.25f, &Quibador::vhs, 0 },
+    { P_ESPACO, "espaco", "Espaço", 0.35f, &Quibador::espaco, 0 },
+    { P_ECO, "eco", "Eco", 0.30f, &Quibador::eco, 0 },
+    { P_VOLUME, "volume", "Volume", 0.70f, &Quibador::volume, 0 },
+    { P_KEY, "key", "Tom", 9.0f / 11.0f, &Quibador::key, NUM_NOTAS },
+    { P_SCALE, "scale", "Escala", 0.00f, &Quibador::scale, NUM_ESCALAS },
+    { P_PROGRESSAO, "progressao", "Progressão", 0.00f, &Quibador::progressao, NUM_PROGRESSOES },
+    { P_RITMO_BAIXO, "ritmoBaixo", "Ritmo do baixo", 0.00f, &Quibador::ritmoBaixo, NUM_RITMOS_BAIXO },
+    { P_ARP_MODO, "arpModo", "Modo do arpejo", 0.00f, &Quibador::arpModo, NUM_ARPEJOS },
+    { P_RITMO_BATERIA, "ritmoBateria", "Ritmo da bateria", 0.00f, &Quibador::ritmoBateria, NUM_BATERIAS },
+    { P_IMA, "ima", "Ímã", 0.50f, &Quibador::ima, NUM_IMAS },
+    { P_ARRANJO, "arranjo", "Arranjo", 0.00f, &Quibador::arranjo, NUM_ARRANJOS },
+};
+
+// A selector parameter's number of choices.
+constexpr int opcoes (IndiceParametro p) { return PARAMS[p].opcoes; }
+
+namespace detalhe
+{
+constexpr bool tabelaConfere()
+{
+    static_assert (NUM_PARAMS == Quibador::NUM_ENTRADAS, "one engine input per parameter");
+    for (int i = 0; i < NUM_PARAMS; ++i)
+    {
+        if (PARAMS[i].indice != i || PARAMS[i].entrada != Quibador::ENTRADAS[i])
+            return false;
+        if ((i < NUM_SOM) != (PARAMS[i].opcoes == 0)) // the knobs are continuous, the rest selectors
+            return false;
+    }
+    return true;
+}
+} // namespace detalhe
+static_assert (detalhe::tabelaConfere(), "the parameter table must follow the enum and the engine's inputs, in order");
+} // namespace QUIBADOR_MOTOR
 } // namespace quibador

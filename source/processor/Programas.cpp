@@ -6,9 +6,16 @@ namespace quibador
 {
 const char* const NOME_PADRAO = "Padrão";
 const char* const CATEGORIA_PADRAO = "SOM PRONTO";
-const int32_t FAIXA_PADRAO[6] = { 9, 0, 0, 0, 0, 0 };
-const int32_t TAMANHOS_FAIXA[6] = { 12, 9, 8, 5, 5, 5 };
-const int32_t PARAMETROS_FAIXA[6] = { P_KEY, P_SCALE, P_PROGRESSAO, P_RITMO_BAIXO, P_ARP_MODO, P_RITMO_BATERIA };
+
+// Program 0's track is the parameters' defaults.
+constexpr bool faixaPadraoConfere()
+{
+    for (int t = 0; t < NUM_FAIXA; ++t)
+        if (valorSeletor (FAIXA_PADRAO[t], opcoes (PARAMETROS_FAIXA[t])) != PARAMS[PARAMETROS_FAIXA[t]].padrao)
+            return false;
+    return true;
+}
+static_assert (faixaPadraoConfere());
 
 const Preset PRESETS[NUM_PRESETS] = {
     { "Synthwave", "Neon Planalto",
@@ -55,8 +62,8 @@ void valoresPrograma (int programa, float (&valores)[NUM_PARAMS], Step (&passos)
     for (int i = 0; i < NUM_PARAMS; ++i)
         valores[i] = i < NUM_SOM && ! padrao ? PRESETS[programa - 1].som[i] : PARAMS[i].padrao;
     const int32_t* faixa = padrao ? FAIXA_PADRAO : PRESETS[programa - 1].faixa;
-    for (int t = 0; t < 6; ++t)
-        valores[PARAMETROS_FAIXA[t]] = valorSeletor (faixa[t], TAMANHOS_FAIXA[t]);
+    for (const auto p : PARAMETROS_FAIXA)
+        valores[p] = valorSeletor (*faixa++, opcoes (p));
     for (auto& p : passos)
         p = {};
     lerMelodia (padrao ? MELODIA_PADRAO : PRESETS[programa - 1].melodia, passos);

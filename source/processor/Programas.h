@@ -8,6 +8,10 @@
 
 namespace quibador
 {
+// The six track selectors a program's track sets, in `faixa` order.
+constexpr int NUM_FAIXA = 6;
+inline constexpr IndiceParametro PARAMETROS_FAIXA[NUM_FAIXA] = { P_KEY, P_SCALE, P_PROGRESSAO, P_RITMO_BAIXO, P_ARP_MODO, P_RITMO_BATERIA };
+
 // A factory program: its sound (the fifteen level/sound/effect values) is applied on selection,
 // its track (six selector indices and a melody) only when the user pulls it.
 struct Preset
@@ -15,7 +19,7 @@ struct Preset
     const char* categoria;
     const char* nome;
     float som[NUM_SOM];
-    int32_t faixa[6]; // key, scale, progressao, ritmoBaixo, arpModo, ritmoBateria
+    int32_t faixa[NUM_FAIXA]; // selector indices, in PARAMETROS_FAIXA order
     const char* melodia;
 };
 
@@ -27,12 +31,7 @@ extern const Preset PRESETS[NUM_PRESETS];
 // Program 0's name and track; its sound is the parameters' defaults.
 extern const char* const NOME_PADRAO;
 extern const char* const CATEGORIA_PADRAO;
-extern const int32_t FAIXA_PADRAO[6];
-
-// The selector sizes of the six track parameters, in `faixa` order.
-extern const int32_t TAMANHOS_FAIXA[6];
-// The parameter indices of the six track selectors, in `faixa` order.
-extern const int32_t PARAMETROS_FAIXA[6];
+inline constexpr int32_t FAIXA_PADRAO[NUM_FAIXA] = { 9, 0, 0, 0, 0, 0 };
 
 // The 23 parameter values and the melody of a program with its track pulled, as the processor has them
 // after setCurrentProgram and puxarFaixa; "arranjo" and the other parameters no program sets keep their

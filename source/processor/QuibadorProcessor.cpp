@@ -194,7 +194,7 @@ void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 void QuibadorProcessor::copiarParametros()
 {
     for (int i = 0; i < quibador::NUM_PARAMS; ++i)
-        motor.*quibador::Quibador::ENTRADAS[i] = valores[i]->load (std::memory_order_relaxed);
+        motor.*quibador::PARAMS[i].entrada = valores[i]->load (std::memory_order_relaxed);
     motor.derivar();
 }
 

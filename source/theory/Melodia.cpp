@@ -1,6 +1,7 @@
 #include "Melodia.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace quibador
 {
@@ -55,10 +56,10 @@ struct Sorteio
         return float (estado >> 8) * (1.0f / 16777216.0f);
     }
 
-    template <int K>
+    template <std::size_t K>
     int escolher (const int (&tabela)[K])
     {
-        const int i = int (sortear() * float (K));
+        const auto i = std::size_t (sortear() * float (K));
         return tabela[std::min (i, K - 1)];
     }
 };

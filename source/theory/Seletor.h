@@ -17,7 +17,7 @@ inline int indiceSeletor (float v, int n)
     return int (std::round (x));
 }
 
-inline float valorSeletor (int indice, int n)
+constexpr float valorSeletor (int indice, int n)
 {
     return float (indice) / float (n - 1);
 }
