@@ -15,6 +15,12 @@ inline namespace QUIBADOR_MOTOR
 {
 void Quibador::clock (double ppq)
 {
+    if (acompanhar (ppq))
+        tocarEventos (ppq);
+}
+
+bool Quibador::acompanhar (double ppq)
+{
     // A jump back, or forward by more than half a quarter, realigns without playing what was skipped.
     const bool salto = ppq < ultimoPpq - 0.000001 || ppq > ultimoPpq + 0.5;
     if (salto || proximoPasso < 0)
@@ -23,7 +29,17 @@ void Quibador::clock (double ppq)
 
     // Pre-roll: the song starts at position 0.
     if (ppq < 0.0)
-        return;
+        return false;
+    if (! rodando || double (proximoPasso) * 0.25 <= ppq + 0.000000001)
+        return true;
+    for (const auto* voz : { &vozBaixo, &vozArpejo, &vozMelodia })
+        if (voz->fim >= 0.0 && ppq >= voz->fim)
+            return true;
+    return false;
+}
+
+void Quibador::tocarEventos (double ppq)
+{
     rodando = true;
 
     for (auto* voz : { &vozBaixo, &vozArpejo, &vozMelodia })
@@ -40,6 +56,25 @@ void Quibador::clock (double ppq)
         passo (proximoPasso);
         ++proximoPasso;
     }
+}
+
+void Quibador::tocar (double ppq, double ppqPorAmostra, bool tocando, float* esquerda, float* direita, int n)
+{
+    // A run ends before a sample whose clock brings an event, or at CORRIDA samples.
+    int inicio = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const bool evento = tocando && acompanhar (ppq + double (i) * ppqPorAmostra);
+        if ((evento && i > inicio) || i - inicio == CORRIDA)
+        {
+            renderizar (esquerda + inicio, direita + inicio, i - inicio);
+            inicio = i;
+        }
+        if (evento)
+            tocarEventos (ppq + double (i) * ppqPorAmostra);
+    }
+    if (n > inicio)
+        renderizar (esquerda + inicio, direita + inicio, n - inicio);
 }
 
 void Quibador::tocarNota (Voz& voz, float nota, double fim)

@@ -125,337 +125,492 @@ FuncaoPad escolherPad() { return padSse2; }
 const FuncaoPad pad4x3 = escolherPad();
 } // namespace
 
-void Quibador::ganhos (float (&g)[5])
+void Quibador::ganhos (int n)
 {
     const bool toca[5] = { tocaBateria, tocaBaixo, tocaArpejo, tocaMelodia, tocaPad };
-    for (int i = 0; i < 5; ++i)
+    for (int k = 0; k < 5; ++k)
     {
-        const float alvo = toca[i] || ! rodando ? ganhoAlvo[i] : 0.0f;
-        ganhoSuave[i] += (alvo - ganhoSuave[i]) * cSuave;
-        g[i] = ganhoSuave[i];
+        const float alvo = toca[k] || ! rodando ? ganhoAlvo[k] : 0.0f;
+        float g = ganhoSuave[k];
+        for (int i = 0; i < n; ++i)
+        {
+            g += (alvo - g) * cSuave;
+            corrida.g[k][i] = g;
+        }
+        ganhoSuave[k] = g;
+    }
+}
+
+void Quibador::tocarBateria (int n, bool sortearFita)
+{
+    const float dt = 1.0f / sampleRate;
+    for (int i = 0; i < n; ++i)
+    {
+        float bumbo = 0.0f, caixa = 0.0f, chimbal = 0.0f;
+        const bool soaBumbo = bumboT < 0.7f;
+        const bool soaCaixa = caixaT < 0.6f;
+        const bool soaChimbal = chimbalT < 1.0f;
+        if (soaBumbo || soaCaixa || soaChimbal)
+        {
+            // The decays of all three drums, four at a time: kick pitch, body and click, hi-hat; snare
+            // gate, body and noise.
+            mat::Quatro e1 = -mat::Quatro { bumboT, bumboT, bumboT, chimbalT } / mat::Quatro { 0.028f, decaiBumbo, 0.0015f, chimbalDecai };
+            mat::Quatro e2 = -mat::Quatro { caixaT - portaCaixa, caixaT, caixaT, 0.0f } / mat::Quatro { 0.012f, 0.05f, 0.04f, 1.0f };
+            if (soaBumbo || soaChimbal)
+                e1 = mat::exp (e1);
+            if (soaCaixa)
+                e2 = mat::exp (e2);
+
+            // Phases and noise, in the order kick, snare, hi-hat (the noise draws follow that order)
+            float clique = 0.0f;
+            if (soaBumbo)
+            {
+                bumboFase += (44.0f + 120.0f * e1[0]) * dt;
+                if (bumboFase >= 1.0f)
+                    bumboFase -= 1.0f;
+                clique = 0.3f * sortearRuido (ruido) * e1[2];
+            }
+            if (soaCaixa)
+            {
+                caixaFase += 190.0f * dt;
+                if (caixaFase >= 1.0f)
+                    caixaFase -= 1.0f;
+                tick (caixaFiltro, coefCaixa, sortearRuido (ruido));
+            }
+            if (soaChimbal)
+                tick (chimbalFiltro, coefChimbal, sortearRuido (ruido));
+
+            mat::Quatro corpos { DOIS_PI * bumboFase, DOIS_PI * caixaFase, 0.0f, 0.0f };
+            if (soaBumbo || soaCaixa)
+                corpos = mat::sin (corpos);
+
+            if (soaBumbo)
+            {
+                bumbo = mat::tanh (1.6f * bumboVel * (clique + e1[1] * corpos[0]));
+                bumboT += dt;
+            }
+            if (soaCaixa)
+            {
+                const float porta = caixaT < portaCaixa ? 1.0f : e2[0];
+                const float corpo = 0.6f * corpos[1] * e2[1];
+                const float chiado = (0.7f * caixaFiltro.banda + 0.5f * caixaFiltro.agudo) * (0.22f + 0.78f * e2[2]) * porta;
+                caixa = caixaVel * (corpo + chiado);
+                caixaT += dt;
+            }
+            if (soaChimbal)
+            {
+                chimbal = chimbalFiltro.agudo * chimbalVel * e1[3];
+                chimbalT += dt;
+            }
+        }
+        corrida.bumbo[i] = bumbo;
+        corrida.caixa[i] = caixa;
+        corrida.chimbal[i] = chimbal;
+        // The tape's hiss draws from the same generator right after the drums of each sample.
+        if (sortearFita)
+        {
+            corrida.ruidoFita[0][i] = sortearRuido (ruido);
+            corrida.ruidoFita[1][i] = sortearRuido (ruido);
+        }
     }
 }
 
 void Quibador::tocarBateria (float& bumbo, float& caixa, float& chimbal)
 {
-    const bool soaBumbo = bumboT < 0.7f;
-    const bool soaCaixa = caixaT < 0.6f;
-    const bool soaChimbal = chimbalT < 1.0f;
-    if (! (soaBumbo || soaCaixa || soaChimbal))
-        return;
-
-    const float dt = 1.0f / sampleRate;
-
-    // The decays of all three drums, four at a time: kick pitch, body and click, hi-hat; snare gate,
-    // body and noise.
-    mat::Quatro e1 = -mat::Quatro { bumboT, bumboT, bumboT, chimbalT } / mat::Quatro { 0.028f, decaiBumbo, 0.0015f, chimbalDecai };
-    mat::Quatro e2 = -mat::Quatro { caixaT - portaCaixa, caixaT, caixaT, 0.0f } / mat::Quatro { 0.012f, 0.05f, 0.04f, 1.0f };
-    if (soaBumbo || soaChimbal)
-        e1 = mat::exp (e1);
-    if (soaCaixa)
-        e2 = mat::exp (e2);
-
-    // Phases and noise, in the order kick, snare, hi-hat (the noise draws follow that order)
-    float clique = 0.0f;
-    if (soaBumbo)
-    {
-        bumboFase += (44.0f + 120.0f * e1[0]) * dt;
-        if (bumboFase >= 1.0f)
-            bumboFase -= 1.0f;
-        clique = 0.3f * sortearRuido (ruido) * e1[2];
-    }
-    if (soaCaixa)
-    {
-        caixaFase += 190.0f * dt;
-        if (caixaFase >= 1.0f)
-            caixaFase -= 1.0f;
-        tick (caixaFiltro, coefCaixa, sortearRuido (ruido));
-    }
-    if (soaChimbal)
-        tick (chimbalFiltro, coefChimbal, sortearRuido (ruido));
-
-    mat::Quatro corpos { DOIS_PI * bumboFase, DOIS_PI * caixaFase, 0.0f, 0.0f };
-    if (soaBumbo || soaCaixa)
-        corpos = mat::sin (corpos);
-
-    if (soaBumbo)
-    {
-        bumbo = mat::tanh (1.6f * bumboVel * (clique + e1[1] * corpos[0]));
-        bumboT += dt;
-    }
-    if (soaCaixa)
-    {
-        const float porta = caixaT < portaCaixa ? 1.0f : e2[0];
-        const float corpo = 0.6f * corpos[1] * e2[1];
-        const float chiado = (0.7f * caixaFiltro.banda + 0.5f * caixaFiltro.agudo) * (0.22f + 0.78f * e2[2]) * porta;
-        caixa = caixaVel * (corpo + chiado);
-        caixaT += dt;
-    }
-    if (soaChimbal)
-    {
-        chimbal = chimbalFiltro.agudo * chimbalVel * e1[3];
-        chimbalT += dt;
-    }
+    tocarBateria (1, false);
+    bumbo = corrida.bumbo[0];
+    caixa = corrida.caixa[0];
+    chimbal = corrida.chimbal[0];
 }
 
-void Quibador::controlarVozes (Controles& c)
+void Quibador::controlarVozes (int n)
 {
     const float dt = 1.0f / sampleRate;
-
     auto& b = vozBaixo;
-    seguir (b.env, b.gate, cAtaqueBaixo, cSolturaBaixo);
-    b.envFiltro *= 1.0f - cEnvFiltroBaixo;
-    acentoBaixo *= 1.0f - cAcentoBaixo;
-
     auto& a = vozArpejo;
-    seguir (a.env, a.gate, cAtaqueArpejo, cSuave);
-    a.envFiltro *= 1.0f - cEnvFiltroArpejo;
-
     auto& m = vozMelodia;
-    m.nota += (m.alvo - m.nota) * (m.ligada ? cGlideMelodia : 1.0f);
-    seguir (m.env, m.gate, cAtaqueMelodia, cSolturaMelodia);
-    m.envFiltro *= 1.0f - cEnvFiltroMelodia;
-    m.tempo += dt;
-
-    // The pad sounds only while the host plays and the section lets it.
-    seguir (envPad, tocaPad && rodando, cAtaquePad, cSolturaPad);
-
-    c.soa[0] = b.env > SILENCIO;
-    c.soa[1] = a.env > SILENCIO;
-    c.soa[2] = m.env > SILENCIO;
-    c.soa[3] = envPad > SILENCIO;
-    if (! (c.soa[0] || c.soa[1] || c.soa[2] || c.soa[3]))
-        return;
-
-    // Melody vibrato and the pad's slow sweep
-    if (c.soa[2])
+    for (int i = 0; i < n; ++i)
     {
-        faseVibrato += 5.3f * dt;
-        if (faseVibrato >= 1.0f)
-            faseVibrato -= 1.0f;
-    }
-    if (c.soa[3])
-    {
-        faseLfoPad += 0.08f * dt;
-        if (faseLfoPad >= 1.0f)
-            faseLfoPad -= 1.0f;
-    }
-    const mat::Quatro senos = mat::sin (mat::Quatro { DOIS_PI * faseVibrato, DOIS_PI * faseLfoPad, 0.0f, 0.0f });
-    const float profundidade = 0.22f * std::min (1.0f, std::max (0.0f, 2.0f * (m.tempo - 0.3f)));
-    const float alturaMelodia = m.nota + profundidade * senos[0];
+        Controles& c = corrida.controles[i];
+        seguir (b.env, b.gate, cAtaqueBaixo, cSolturaBaixo);
+        b.envFiltro *= 1.0f - cEnvFiltroBaixo;
+        acentoBaixo *= 1.0f - cAcentoBaixo;
 
-    const float alturas[3] = { b.nota, a.nota, alturaMelodia };
-    for (int i = 0; i < 3; ++i)
-        if (c.soa[i] && alturas[i] != notaCalculada[i])
+        seguir (a.env, a.gate, cAtaqueArpejo, cSuave);
+        a.envFiltro *= 1.0f - cEnvFiltroArpejo;
+
+        m.nota += (m.alvo - m.nota) * (m.ligada ? cGlideMelodia : 1.0f);
+        seguir (m.env, m.gate, cAtaqueMelodia, cSolturaMelodia);
+        m.envFiltro *= 1.0f - cEnvFiltroMelodia;
+        m.tempo += dt;
+
+        // The pad sounds only while the host plays and the section lets it.
+        seguir (envPad, tocaPad && rodando, cAtaquePad, cSolturaPad);
+
+        c.soa[0] = b.env > SILENCIO;
+        c.soa[1] = a.env > SILENCIO;
+        c.soa[2] = m.env > SILENCIO;
+        c.soa[3] = envPad > SILENCIO;
+        c.env[0] = b.env;
+        c.env[1] = a.env;
+        c.env[2] = m.env;
+        c.envFiltro[1] = a.envFiltro;
+        c.envFiltro[2] = m.envFiltro;
+        c.acento = acentoBaixo;
+        if (! (c.soa[0] || c.soa[1] || c.soa[2] || c.soa[3]))
+            continue;
+
+        // Melody vibrato and the pad's slow sweep
+        if (c.soa[2])
         {
-            notaCalculada[i] = alturas[i];
-            frequenciaVoz[i] = frequencia (alturas[i]);
+            faseVibrato += 5.3f * dt;
+            if (faseVibrato >= 1.0f)
+                faseVibrato -= 1.0f;
         }
-    for (int i = 0; i < 3; ++i)
-        c.frequencia[i] = frequenciaVoz[i];
+        if (c.soa[3])
+        {
+            faseLfoPad += 0.08f * dt;
+            if (faseLfoPad >= 1.0f)
+                faseLfoPad -= 1.0f;
+        }
+        const mat::Quatro senos = mat::sin (mat::Quatro { DOIS_PI * faseVibrato, DOIS_PI * faseLfoPad, 0.0f, 0.0f });
+        const float profundidade = 0.22f * std::min (1.0f, std::max (0.0f, 2.0f * (m.tempo - 0.3f)));
+        const float alturaMelodia = m.nota + profundidade * senos[0];
 
-    // Cut-offs, as powers of two
-    const mat::Quatro q = mat::exp2 (mat::Quatro { 7.5f * brilho + 2.5f * (1.0f + resso) * b.envFiltro,
-                                                   7.0f * brilho + (2.5f + 3.5f * resso) * a.envFiltro,
-                                                   6.8f * brilho + (1.5f + 3.0f * resso) * m.envFiltro,
-                                                   0.7f * senos[1] + 7.5f * brilho + 1.5f * envAcorde * (1.0f - pegada) });
+        const float alturas[3] = { b.nota, a.nota, alturaMelodia };
+        for (int k = 0; k < 3; ++k)
+            if (c.soa[k] && alturas[k] != notaCalculada[k])
+            {
+                notaCalculada[k] = alturas[k];
+                frequenciaVoz[k] = frequencia (alturas[k]);
+            }
+        for (int k = 0; k < 3; ++k)
+            c.frequencia[k] = frequenciaVoz[k];
 
-    // Filter coefficients: g = tan(pi * F / rate) of the four cut-offs at once
-    const mat::Quatro cortes = q * mat::Quatro { 30.0f, 80.0f, 160.0f, 60.0f };
-    // limitarCorte and pi F / rate, lane by lane
-    const mat::Quatro teto = mat::Quatro {} + 0.45f * sampleRate;
-    const mat::Quatro acima = cortes < 16.0f ? mat::Quatro {} + 16.0f : cortes;
-    const mat::Quatro limitado = teto < acima ? teto : acima;
-    const mat::Quatro g = mat::tan (PI * limitado / sampleRate);
-    const mat::Quatro k { kVoz, kVoz, kVoz, kPad };
-    const mat::Quatro a1 = 1.0f / (1.0f + g * (g + k));
-    const mat::Quatro a2 = g * a1;
-    const mat::Quatro a3 = g * a2;
-    for (int i = 0; i < 4; ++i)
-        c.filtro[i] = { a1[i], a2[i], a3[i], k[i] };
+        // Cut-offs, as powers of two
+        const mat::Quatro q = mat::exp2 (mat::Quatro { 7.5f * brilho + 2.5f * (1.0f + resso) * b.envFiltro,
+                                                       7.0f * brilho + (2.5f + 3.5f * resso) * a.envFiltro,
+                                                       6.8f * brilho + (1.5f + 3.0f * resso) * m.envFiltro,
+                                                       0.7f * senos[1] + 7.5f * brilho + 1.5f * envAcorde * (1.0f - pegada) });
+
+        // Filter coefficients: g = tan(pi * F / rate) of the four cut-offs at once
+        const mat::Quatro cortes = q * mat::Quatro { 30.0f, 80.0f, 160.0f, 60.0f };
+        // limitarCorte and pi F / rate, lane by lane
+        const mat::Quatro teto = mat::Quatro {} + 0.45f * sampleRate;
+        const mat::Quatro acima = cortes < 16.0f ? mat::Quatro {} + 16.0f : cortes;
+        const mat::Quatro limitado = teto < acima ? teto : acima;
+        const mat::Quatro g = mat::tan (PI * limitado / sampleRate);
+        const mat::Quatro k { kVoz, kVoz, kVoz, kPad };
+        const mat::Quatro a1 = 1.0f / (1.0f + g * (g + k));
+        const mat::Quatro a2 = g * a1;
+        const mat::Quatro a3 = g * a2;
+        for (int j = 0; j < 4; ++j)
+            c.filtro[j] = { a1[j], a2[j], a3[j], k[j] };
+
+        // The pad's level of this sample, then its chord envelope moves on.
+        if (c.soa[3])
+        {
+            c.nivelPad = envPad * envAcorde;
+            envAcorde += (sustentoPad - envAcorde) * cAcorde;
+        }
+    }
 }
 
 // Bass: saw plus a square an octave below; each note starts accented.
-float Quibador::tocarBaixo (const Controles& c)
+void Quibador::tocarBaixo (int n)
 {
     auto& v = vozBaixo;
-    const float f = c.frequencia[0];
-    const float x = 0.7f * serra (v.fase[0], f, sampleRate) + 0.45f * pulso (v.fase[1], 0.5f * f, sampleRate, 0.5f);
-    return tick (v.filtro, c.filtro[0], x) * v.env * (0.25f + 0.75f * acentoBaixo);
+    for (int i = 0; i < n; ++i)
+    {
+        const Controles& c = corrida.controles[i];
+        float y = 0.0f;
+        if (c.soa[0])
+        {
+            const float f = c.frequencia[0];
+            const float x = 0.7f * serra (v.fase[0], f, sampleRate) + 0.45f * pulso (v.fase[1], 0.5f * f, sampleRate, 0.5f);
+            y = tick (v.filtro, c.filtro[0], x) * c.env[0] * (0.25f + 0.75f * c.acento);
+        }
+        corrida.baixo[i] = y;
+    }
 }
 
 // Arpeggio: a 35 % pulse and a saw, detuned apart.
-float Quibador::tocarArpejo (const Controles& c)
+void Quibador::tocarArpejo (int n)
 {
     auto& v = vozArpejo;
-    const float f = c.frequencia[1];
-    const float x = 0.6f * pulso (v.fase[0], f / razaoDetune15, sampleRate, 0.35f)
-                    + 0.5f * serra (v.fase[1], f * razaoDetune15, sampleRate);
-    return tick (v.filtro, c.filtro[1], x) * v.env * (0.2f + 0.8f * v.envFiltro);
+    for (int i = 0; i < n; ++i)
+    {
+        const Controles& c = corrida.controles[i];
+        float y = 0.0f;
+        if (c.soa[1])
+        {
+            const float f = c.frequencia[1];
+            const float x = 0.6f * pulso (v.fase[0], f / razaoDetune15, sampleRate, 0.35f)
+                            + 0.5f * serra (v.fase[1], f * razaoDetune15, sampleRate);
+            y = tick (v.filtro, c.filtro[1], x) * c.env[1] * (0.2f + 0.8f * c.envFiltro[1]);
+        }
+        corrida.arpejo[i] = y;
+    }
 }
 
 // Melody: two detuned saws and a sub square, with delayed vibrato and legato glides.
-float Quibador::tocarMelodiaVoz (const Controles& c)
+void Quibador::tocarMelodiaVoz (int n)
 {
     auto& v = vozMelodia;
-    const float f = c.frequencia[2];
-    const float x = 0.5f * serra (v.fase[0], f / razaoDetune26, sampleRate)
-                    + 0.5f * serra (v.fase[1], f * razaoDetune26, sampleRate)
-                    + 0.3f * pulso (v.fase[2], 0.5f * f, sampleRate, 0.5f);
-    return tick (v.filtro, c.filtro[2], x) * v.env * (0.6f + 0.4f * v.envFiltro);
+    for (int i = 0; i < n; ++i)
+    {
+        const Controles& c = corrida.controles[i];
+        float y = 0.0f;
+        if (c.soa[2])
+        {
+            const float f = c.frequencia[2];
+            const float x = 0.5f * serra (v.fase[0], f / razaoDetune26, sampleRate)
+                            + 0.5f * serra (v.fase[1], f * razaoDetune26, sampleRate)
+                            + 0.3f * pulso (v.fase[2], 0.5f * f, sampleRate, 0.5f);
+            y = tick (v.filtro, c.filtro[2], x) * c.env[2] * (0.6f + 0.4f * c.envFiltro[2]);
+        }
+        corrida.melodia[i] = y;
+    }
 }
 
 // Pad: four voices of three saws, spread in stereo, under one slowly sweeping filter.
-void Quibador::tocarPad (const Controles& c, float& padE, float& padD)
+void Quibador::tocarPad (int n)
 {
-    // Chord glides; the frequencies are recomputed only while a pitch moves.
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < n; ++i)
     {
-        auto& v = vozesPad[i];
-        v.nota += (v.alvo - v.nota) * cGlidePad;
-        if (v.nota != notaCalculadaPad[i])
+        const Controles& c = corrida.controles[i];
+        float padE = 0.0f, padD = 0.0f;
+        if (c.soa[3])
         {
-            notaCalculadaPad[i] = v.nota;
-            frequenciaPad[i] = frequencia (v.nota);
+            // Chord glides; the frequencies are recomputed only while a pitch moves.
+            for (int k = 0; k < 4; ++k)
+            {
+                auto& v = vozesPad[k];
+                v.nota += (v.alvo - v.nota) * cGlidePad;
+                if (v.nota != notaCalculadaPad[k])
+                {
+                    notaCalculadaPad[k] = v.nota;
+                    frequenciaPad[k] = frequencia (v.nota);
+                }
+            }
+            float somaE, somaD;
+            pad4x3 (vozesPad, frequenciaPad, razaoDetune60, espalhamento, sampleRate, c.filtro[3], somaE, somaD);
+            padE = somaE * c.nivelPad;
+            padD = somaD * c.nivelPad;
         }
+        corrida.padE[i] = padE;
+        corrida.padD[i] = padD;
     }
-
-    float somaE, somaD;
-    pad4x3 (vozesPad, frequenciaPad, razaoDetune60, espalhamento, sampleRate, c.filtro[3], somaE, somaD);
-    const float nivel = envPad * envAcorde;
-    envAcorde += (sustentoPad - envAcorde) * cAcorde;
-    padE = somaE * nivel;
-    padD = somaD * nivel;
 }
 
-void Quibador::misturar (const float (&g)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
-                         float melodia, float padE, float padD, float (&seco)[2], float& envioSala, float& envioEco)
+void Quibador::tocarVozes (float& baixo, float& arpejo, float& melodia, float& padE, float& padD)
 {
-    const float h = 0.22f * g[0] * chimbal;
-    const float b = 0.5f * g[1] * baixo;
-    const float a = 0.25f * g[2] * arpejo;
-    const float m = 0.28f * g[3] * melodia;
-    const float pE = 0.11f * g[4] * padE;
-    const float pD = 0.11f * g[4] * padD;
-    const float centro = g[0] * (0.9f * bumbo + 0.45f * caixa);
-    seco[0] = 0.8f * h + centro + b + (1.0f - panArpejo) * a + m + pE;
-    seco[1] = 1.2f * h + centro + b + (1.0f + panArpejo) * a + m + pD;
-    envioSala = g[0] * (0.03f * bumbo + 0.6f * caixa) + 0.2f * h + 0.05f * b + 0.5f * a + 0.55f * m + 0.35f * (pE + pD);
-    envioEco = 0.1f * h + 0.3f * g[0] * caixa + 1.3f * a + m;
+    tocarVozes (1, [] (Etapa) {});
+    baixo = corrida.baixo[0];
+    arpejo = corrida.arpejo[0];
+    melodia = corrida.melodia[0];
+    padE = corrida.padE[0];
+    padD = corrida.padD[0];
+}
+
+void Quibador::misturar (int n)
+{
+    auto& r = corrida;
+    for (int i = 0; i < n; ++i)
+    {
+        const float h = 0.22f * r.g[0][i] * r.chimbal[i];
+        const float b = 0.5f * r.g[1][i] * r.baixo[i];
+        const float a = 0.25f * r.g[2][i] * r.arpejo[i];
+        const float m = 0.28f * r.g[3][i] * r.melodia[i];
+        const float pE = 0.11f * r.g[4][i] * r.padE[i];
+        const float pD = 0.11f * r.g[4][i] * r.padD[i];
+        const float bumbo = r.bumbo[i], caixa = r.caixa[i];
+        const float centro = r.g[0][i] * (0.9f * bumbo + 0.45f * caixa);
+        r.secoE[i] = 0.8f * h + centro + b + (1.0f - panArpejo) * a + m + pE;
+        r.secoD[i] = 1.2f * h + centro + b + (1.0f + panArpejo) * a + m + pD;
+        r.envioSala[i] = r.g[0][i] * (0.03f * bumbo + 0.6f * caixa) + 0.2f * h + 0.05f * b + 0.5f * a + 0.55f * m + 0.35f * (pE + pD);
+        r.envioEco[i] = 0.1f * h + 0.3f * r.g[0][i] * caixa + 1.3f * a + m;
+    }
 }
 
 // Ping-pong echo, three quarters of a beat; then the dry mix, the room and the echo summed.
-void Quibador::ecoar (float envioEco, const float (&seco)[2], float salaE, float salaD, float (&x)[2])
+void Quibador::ecoar (int n)
 {
+    auto& r = corrida;
     const float atraso = std::min (45.0f * sampleRate / bpm, float (ecoE.size()) - 4.0f);
-    const float y1 = lerAtraso (ecoE, posEco, atraso);
-    const float y2 = lerAtraso (ecoD, posEco, atraso);
-    ecoFiltro[0] += (y2 - ecoFiltro[0]) * 0.3f;
-    ecoFiltro[1] += (y1 - ecoFiltro[1]) * 0.3f;
-    ecoE[posEco] = realimentaEco * ecoFiltro[0] + envioEco;
-    ecoD[posEco] = realimentaEco * ecoFiltro[1];
-    avancarAnel (posEco, ecoE.size());
-
-    x[0] = ganhoSeco * seco[0] + retornoSala * salaE + retornoEco * y1;
-    x[1] = ganhoSeco * seco[1] + retornoSala * salaD + retornoEco * y2;
-}
-
-// Brightness shelf at 2200 Hz.
-void Quibador::aplicarBrilho (float (&x)[2])
-{
-    for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < n; ++i)
     {
-        brilhoFiltro[c] += (x[c] - brilhoFiltro[c]) * cBrilho;
-        x[c] = brilhoFiltro[c] + ganhoBrilho * (x[c] - brilhoFiltro[c]);
+        const float y1 = lerAtraso (ecoE, posEco, atraso);
+        const float y2 = lerAtraso (ecoD, posEco, atraso);
+        ecoFiltro[0] += (y2 - ecoFiltro[0]) * 0.3f;
+        ecoFiltro[1] += (y1 - ecoFiltro[1]) * 0.3f;
+        ecoE[posEco] = realimentaEco * ecoFiltro[0] + r.envioEco[i];
+        ecoD[posEco] = realimentaEco * ecoFiltro[1];
+        avancarAnel (posEco, ecoE.size());
+
+        r.x[0][i] = ganhoSeco * r.secoE[i] + retornoSala * r.salaE[i] + retornoEco * y1;
+        r.x[1][i] = ganhoSeco * r.secoD[i] + retornoSala * r.salaD[i] + retornoEco * y2;
     }
 }
 
-void Quibador::saturar (float (&x)[2])
+// Brightness shelf at 2200 Hz.
+void Quibador::aplicarBrilho (int n)
 {
-    const mat::Quatro t = mat::tanh (mat::Quatro { ganhoDrive * x[0], ganhoDrive * x[1], 0.0f, 0.0f });
-    x[0] = compensaDrive * t[0];
-    x[1] = compensaDrive * t[1];
+    for (int c = 0; c < 2; ++c)
+    {
+        float* x = corrida.x[c];
+        float f = brilhoFiltro[c];
+        for (int i = 0; i < n; ++i)
+        {
+            f += (x[i] - f) * cBrilho;
+            x[i] = f + ganhoBrilho * (x[i] - f);
+        }
+        brilhoFiltro[c] = f;
+    }
+}
+
+// Two samples' left and right in one group of four.
+void Quibador::saturar (int n)
+{
+    float* e = corrida.x[0];
+    float* d = corrida.x[1];
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const mat::Quatro t = mat::tanh (mat::Quatro { ganhoDrive * e[i], ganhoDrive * d[i], ganhoDrive * e[j], ganhoDrive * d[j] });
+        e[i] = compensaDrive * t[0];
+        d[i] = compensaDrive * t[1];
+        e[j] = compensaDrive * t[2];
+        d[j] = compensaDrive * t[3];
+    }
 }
 
 // Capture (the last second of output is always at hand), then the slice repeat replaces the live signal.
-void Quibador::repetirGlitch (float (&x)[2])
+void Quibador::repetirGlitch (int n)
 {
-    capturaE[posCaptura] = x[0];
-    capturaD[posCaptura] = x[1];
-    avancarAnel (posCaptura, capturaE.size());
-
-    if (glitchAtivo && tamanhoRepeticao > 0)
+    float* e = corrida.x[0];
+    float* d = corrida.x[1];
+    for (int i = 0; i < n; ++i)
     {
-        const int32_t l = tamanhoRepeticao;
-        const int32_t j = posRepeticao;
-        const uint64_t q = (inicioRepeticao + uint64_t (j)) % capturaE.size();
-        const float fade = std::min ({ float (j) / 48.0f, float (l - j) / 48.0f, 1.0f });
-        x[0] = capturaE[q] * fade;
-        x[1] = capturaD[q] * fade;
-        posRepeticao = j + 1 >= l ? 0 : j + 1;
+        capturaE[posCaptura] = e[i];
+        capturaD[posCaptura] = d[i];
+        avancarAnel (posCaptura, capturaE.size());
+
+        if (glitchAtivo && tamanhoRepeticao > 0)
+        {
+            const int32_t l = tamanhoRepeticao;
+            const int32_t j = posRepeticao;
+            const uint64_t q = (inicioRepeticao + uint64_t (j)) % capturaE.size();
+            const float fade = std::min ({ float (j) / 48.0f, float (l - j) / 48.0f, 1.0f });
+            e[i] = capturaE[q] * fade;
+            d[i] = capturaD[q] * fade;
+            posRepeticao = j + 1 >= l ? 0 : j + 1;
+        }
     }
 }
 
 // Sample-and-hold with bit reduction.
-void Quibador::esmagar (float (&x)[2])
+void Quibador::esmagar (int n)
 {
     if (! (glitch > 0.0f))
         return;
-    if (++contRetencao >= fatorRetencao)
+    for (int i = 0; i < n; ++i)
     {
-        contRetencao = 0;
-        amostraRetida[0] = x[0];
-        amostraRetida[1] = x[1];
-    }
-    for (int c = 0; c < 2; ++c)
-    {
-        const float y = std::round (amostraRetida[c] * niveisCrush) / niveisCrush;
-        x[c] += misturaCrush * (y - x[c]);
+        if (++contRetencao >= fatorRetencao)
+        {
+            contRetencao = 0;
+            amostraRetida[0] = corrida.x[0][i];
+            amostraRetida[1] = corrida.x[1][i];
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            float& x = corrida.x[c][i];
+            const float y = std::round (amostraRetida[c] * niveisCrush) / niveisCrush;
+            x += misturaCrush * (y - x);
+        }
     }
 }
 
 // Tape: wow and flutter, saturation, two low-pass stages, hiss.
-void Quibador::passarFita (float (&x)[2])
+void Quibador::passarFita (int n)
 {
     const float dt = 1.0f / sampleRate;
-    fitaE[posFita] = x[0];
-    fitaD[posFita] = x[1];
-    faseFita[0] += 0.5f * dt;
-    if (faseFita[0] >= 1.0f)
-        faseFita[0] -= 1.0f;
-    faseFita[1] += 6.3f * dt;
-    if (faseFita[1] >= 1.0f)
-        faseFita[1] -= 1.0f;
-    const mat::Quatro senos = mat::sin (mat::Quatro { DOIS_PI * faseFita[0], DOIS_PI * faseFita[1], 0.0f, 0.0f });
-    const float atrasoFita = (((1.0f + senos[0]) * 0.0018f + senos[1] * 0.00022f) * vhs + 0.004f) * sampleRate;
-    const mat::Quatro u = mat::tanh (mat::Quatro { ganhoFita * lerAtraso (fitaE, posFita, atrasoFita),
-                                                   ganhoFita * lerAtraso (fitaD, posFita, atrasoFita), 0.0f, 0.0f });
-    avancarAnel (posFita, fitaE.size());
-    const float uE = compensaFita * u[0];
-    const float uD = compensaFita * u[1];
-    fitaFiltro[0] += (uE - fitaFiltro[0]) * cFita;
-    fitaFiltro[1] += (fitaFiltro[0] - fitaFiltro[1]) * cFita;
-    fitaFiltro[2] += (uD - fitaFiltro[2]) * cFita;
-    fitaFiltro[3] += (fitaFiltro[2] - fitaFiltro[3]) * cFita;
+    float* e = corrida.x[0];
+    float* d = corrida.x[1];
     const float chiado = 0.006f * vhs * vhs;
-    const float ruidoE = sortearRuido (ruido);
-    const float ruidoD = sortearRuido (ruido);
-    x[0] = fitaFiltro[1] + chiado * ruidoE;
-    x[1] = fitaFiltro[3] + chiado * ruidoD;
+    for (int i = 0; i < n; ++i)
+    {
+        fitaE[posFita] = e[i];
+        fitaD[posFita] = d[i];
+        faseFita[0] += 0.5f * dt;
+        if (faseFita[0] >= 1.0f)
+            faseFita[0] -= 1.0f;
+        faseFita[1] += 6.3f * dt;
+        if (faseFita[1] >= 1.0f)
+            faseFita[1] -= 1.0f;
+        const mat::Quatro senos = mat::sin (mat::Quatro { DOIS_PI * faseFita[0], DOIS_PI * faseFita[1], 0.0f, 0.0f });
+        const float atrasoFita = (((1.0f + senos[0]) * 0.0018f + senos[1] * 0.00022f) * vhs + 0.004f) * sampleRate;
+        const mat::Quatro u = mat::tanh (mat::Quatro { ganhoFita * lerAtraso (fitaE, posFita, atrasoFita),
+                                                       ganhoFita * lerAtraso (fitaD, posFita, atrasoFita), 0.0f, 0.0f });
+        avancarAnel (posFita, fitaE.size());
+        const float uE = compensaFita * u[0];
+        const float uD = compensaFita * u[1];
+        fitaFiltro[0] += (uE - fitaFiltro[0]) * cFita;
+        fitaFiltro[1] += (fitaFiltro[0] - fitaFiltro[1]) * cFita;
+        fitaFiltro[2] += (uD - fitaFiltro[2]) * cFita;
+        fitaFiltro[3] += (fitaFiltro[2] - fitaFiltro[3]) * cFita;
+        e[i] = fitaFiltro[1] + chiado * corrida.ruidoFita[0][i];
+        d[i] = fitaFiltro[3] + chiado * corrida.ruidoFita[1][i];
+    }
 }
 
 // The DC the voices carry (the arpeggio's 35 % pulse is not centred) is taken out far below the
-// audible band, then the volume goes into the soft clipper.
-void Quibador::limitar (const float (&x)[2], float& esquerda, float& direita)
+// audible band, then the volume goes into the soft clipper, two samples' left and right at a time.
+void Quibador::limitar (int n, float* esquerda, float* direita)
 {
     for (int c = 0; c < 2; ++c)
     {
-        dcSaida[c] = x[c] - dcEntrada[c] + (1.0f - cDc) * dcSaida[c];
-        dcEntrada[c] = x[c];
+        float* x = corrida.x[c];
+        float entrada = dcEntrada[c], saida = dcSaida[c];
+        for (int i = 0; i < n; ++i)
+        {
+            saida = x[i] - entrada + (1.0f - cDc) * saida;
+            entrada = x[i];
+            x[i] = ganhoVolume * saida;
+        }
+        dcEntrada[c] = entrada;
+        dcSaida[c] = saida;
     }
-    const mat::Quatro y = mat::tanh (mat::Quatro { ganhoVolume * dcSaida[0], ganhoVolume * dcSaida[1], 0.0f, 0.0f });
-    esquerda = y[0];
-    direita = y[1];
+    const float* e = corrida.x[0];
+    const float* d = corrida.x[1];
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const mat::Quatro y = mat::tanh (mat::Quatro { e[i], d[i], e[j], d[j] });
+        esquerda[i] = y[0];
+        direita[i] = y[1];
+        esquerda[j] = y[2];
+        direita[j] = y[3];
+    }
+}
+
+void Quibador::mestre (const float (&g)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
+                       float melodia, float padE, float padD, float& esquerda, float& direita)
+{
+    auto& r = corrida;
+    for (int k = 0; k < 5; ++k)
+        r.g[k][0] = g[k];
+    r.bumbo[0] = bumbo;
+    r.caixa[0] = caixa;
+    r.chimbal[0] = chimbal;
+    r.baixo[0] = baixo;
+    r.arpejo[0] = arpejo;
+    r.melodia[0] = melodia;
+    r.padE[0] = padE;
+    r.padD[0] = padD;
+    r.ruidoFita[0][0] = sortearRuido (ruido);
+    r.ruidoFita[1][0] = sortearRuido (ruido);
+    mestre (1, &esquerda, &direita, [] (Etapa) {});
 }
 } // namespace QUIBADOR_MOTOR
 } // namespace quibador
