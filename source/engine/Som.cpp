@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quibador
 {
@@ -54,23 +55,22 @@ __attribute__ ((always_inline)) inline V4 serras (V4& fase, V4 frequencia, float
 }
 
 // The pad's twelve saws (three per voice, the voices side by side in four lanes) and its eight filter
-// ticks (left and right of each voice in eight lanes), with the same arithmetic as the scalar helpers.
-__attribute__ ((always_inline)) inline void
-    padVetorial (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, float w, float sampleRate,
-                 const CoefSvf& c, float& somaE, float& somaD)
+// ticks (left and right of each voice in eight lanes) over n samples, with the same arithmetic as the
+// scalar helpers; the state stays in registers from the first sample to the last.
+struct EntradaPad
+{
+    float frequencia[4]; // of the four voices
+    CoefSvf filtro;
+    float nivel;
+};
+
+__attribute__ ((always_inline)) inline void padVetorial (VozPad (&vozes)[4], const EntradaPad* entrada, int n, float razao,
+                                                         float w, float sampleRate, float* padE, float* padD)
 {
     V4 fases[3];
     for (int o = 0; o < 3; ++o)
         fases[o] = V4 { vozes[0].fase[o], vozes[1].fase[o], vozes[2].fase[o], vozes[3].fase[o] };
-    const V4 f { frequencia[0], frequencia[1], frequencia[2], frequencia[3] };
-    const V4 s1 = serras (fases[0], f / razao, sampleRate);
-    const V4 s2 = serras (fases[1], f, sampleRate);
-    const V4 s3 = serras (fases[2], f * razao, sampleRate);
-    const V4 entradaE = s1 * (1.0f + w) + s2 + s3 * (1.0f - w);
-    const V4 entradaD = s1 * (1.0f - w) + s2 + s3 * (1.0f + w);
-
-    const V8 x { entradaE[0], entradaE[1], entradaE[2], entradaE[3], entradaD[0], entradaD[1], entradaD[2], entradaD[3] };
-    V8 ic1, ic2;
+    V8 ic1, ic2, banda {}, agudo {};
     for (int i = 0; i < 4; ++i)
     {
         ic1[i] = vozes[i].filtroE.ic1;
@@ -78,12 +78,28 @@ __attribute__ ((always_inline)) inline void
         ic1[i + 4] = vozes[i].filtroD.ic1;
         ic2[i + 4] = vozes[i].filtroD.ic2;
     }
-    const V8 d = x - ic2;
-    const V8 banda = c.a1 * ic1 + c.a2 * d;
-    const V8 grave = ic2 + c.a2 * ic1 + c.a3 * d;
-    ic1 = 2.0f * banda - ic1;
-    ic2 = 2.0f * grave - ic2;
-    const V8 agudo = x - c.k * banda - grave;
+    for (int j = 0; j < n; ++j)
+    {
+        const EntradaPad& e = entrada[j];
+        const CoefSvf& c = e.filtro;
+        V4 f;
+        std::memcpy (&f, e.frequencia, sizeof f);
+        const V4 s1 = serras (fases[0], f / razao, sampleRate);
+        const V4 s2 = serras (fases[1], f, sampleRate);
+        const V4 s3 = serras (fases[2], f * razao, sampleRate);
+        const V4 entradaE = s1 * (1.0f + w) + s2 + s3 * (1.0f - w);
+        const V4 entradaD = s1 * (1.0f - w) + s2 + s3 * (1.0f + w);
+
+        const V8 x { entradaE[0], entradaE[1], entradaE[2], entradaE[3], entradaD[0], entradaD[1], entradaD[2], entradaD[3] };
+        const V8 d = x - ic2;
+        banda = c.a1 * ic1 + c.a2 * d;
+        const V8 grave = ic2 + c.a2 * ic1 + c.a3 * d;
+        ic1 = 2.0f * banda - ic1;
+        ic2 = 2.0f * grave - ic2;
+        agudo = x - c.k * banda - grave;
+        padE[j] = (((grave[0] + grave[1]) + grave[2]) + grave[3]) * e.nivel;
+        padD[j] = (((grave[4] + grave[5]) + grave[6]) + grave[7]) * e.nivel;
+    }
     for (int i = 0; i < 4; ++i)
     {
         auto& v = vozes[i];
@@ -92,25 +108,22 @@ __attribute__ ((always_inline)) inline void
         v.filtroE = { ic1[i], ic2[i], banda[i], agudo[i] };
         v.filtroD = { ic1[i + 4], ic2[i + 4], banda[i + 4], agudo[i + 4] };
     }
-    somaE = ((grave[0] + grave[1]) + grave[2]) + grave[3];
-    somaD = ((grave[4] + grave[5]) + grave[6]) + grave[7];
 }
 
 // Built for the SSE2 baseline and for AVX2; the processor's own is chosen once, when the library loads
 // (the results are the same bits).
-typedef void (*FuncaoPad) (VozPad (&)[4], const float (&)[4], float, float, float, const CoefSvf&, float&, float&);
+typedef void (*FuncaoPad) (VozPad (&)[4], const EntradaPad*, int, float, float, float, float*, float*);
 
-void padSse2 (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, float w, float sampleRate,
-              const CoefSvf& c, float& somaE, float& somaD)
+void padSse2 (VozPad (&vozes)[4], const EntradaPad* entrada, int n, float razao, float w, float sampleRate, float* padE, float* padD)
 {
-    padVetorial (vozes, frequencia, razao, w, sampleRate, c, somaE, somaD);
+    padVetorial (vozes, entrada, n, razao, w, sampleRate, padE, padD);
 }
 
 #if defined(__x86_64__)
-__attribute__ ((target ("avx2"))) void padAvx2 (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, float w,
-                                                float sampleRate, const CoefSvf& c, float& somaE, float& somaD)
+__attribute__ ((target ("avx2"))) void padAvx2 (VozPad (&vozes)[4], const EntradaPad* entrada, int n, float razao, float w,
+                                                float sampleRate, float* padE, float* padD)
 {
-    padVetorial (vozes, frequencia, razao, w, sampleRate, c, somaE, somaD);
+    padVetorial (vozes, entrada, n, razao, w, sampleRate, padE, padD);
 }
 
 FuncaoPad escolherPad()
@@ -127,18 +140,22 @@ const FuncaoPad pad4x3 = escolherPad();
 
 void Quibador::ganhos (int n)
 {
+    // Five independent glides side by side, sample after sample.
     const bool toca[5] = { tocaBateria, tocaBaixo, tocaArpejo, tocaMelodia, tocaPad };
+    float alvo[5], g[5];
     for (int k = 0; k < 5; ++k)
     {
-        const float alvo = toca[k] || ! rodando ? ganhoAlvo[k] : 0.0f;
-        float g = ganhoSuave[k];
-        for (int i = 0; i < n; ++i)
-        {
-            g += (alvo - g) * cSuave;
-            corrida.g[k][i] = g;
-        }
-        ganhoSuave[k] = g;
+        alvo[k] = toca[k] || ! rodando ? ganhoAlvo[k] : 0.0f;
+        g[k] = ganhoSuave[k];
     }
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 5; ++k)
+        {
+            g[k] += (alvo[k] - g[k]) * cSuave;
+            corrida.g[k][i] = g[k];
+        }
+    for (int k = 0; k < 5; ++k)
+        ganhoSuave[k] = g[k];
 }
 
 void Quibador::tocarBateria (int n, bool sortearFita)
@@ -376,30 +393,42 @@ void Quibador::tocarMelodiaVoz (int n)
 // Pad: four voices of three saws, spread in stereo, under one slowly sweeping filter.
 void Quibador::tocarPad (int n)
 {
+    // The samples the pad sounds in, with their pitches (chord glides: the frequencies are recomputed
+    // only while a pitch moves), filter and level.
+    EntradaPad entrada[CORRIDA];
+    int indices[CORRIDA];
+    int m = 0;
     for (int i = 0; i < n; ++i)
     {
         const Controles& c = corrida.controles[i];
-        float padE = 0.0f, padD = 0.0f;
-        if (c.soa[3])
+        corrida.padE[i] = 0.0f;
+        corrida.padD[i] = 0.0f;
+        if (! c.soa[3])
+            continue;
+        EntradaPad& e = entrada[m];
+        for (int k = 0; k < 4; ++k)
         {
-            // Chord glides; the frequencies are recomputed only while a pitch moves.
-            for (int k = 0; k < 4; ++k)
+            auto& v = vozesPad[k];
+            v.nota += (v.alvo - v.nota) * cGlidePad;
+            if (v.nota != notaCalculadaPad[k])
             {
-                auto& v = vozesPad[k];
-                v.nota += (v.alvo - v.nota) * cGlidePad;
-                if (v.nota != notaCalculadaPad[k])
-                {
-                    notaCalculadaPad[k] = v.nota;
-                    frequenciaPad[k] = frequencia (v.nota);
-                }
+                notaCalculadaPad[k] = v.nota;
+                frequenciaPad[k] = frequencia (v.nota);
             }
-            float somaE, somaD;
-            pad4x3 (vozesPad, frequenciaPad, razaoDetune60, espalhamento, sampleRate, c.filtro[3], somaE, somaD);
-            padE = somaE * c.nivelPad;
-            padD = somaD * c.nivelPad;
+            e.frequencia[k] = frequenciaPad[k];
         }
-        corrida.padE[i] = padE;
-        corrida.padD[i] = padD;
+        e.filtro = c.filtro[3];
+        e.nivel = c.nivelPad;
+        indices[m++] = i;
+    }
+    if (m == 0)
+        return;
+    float padE[CORRIDA], padD[CORRIDA];
+    pad4x3 (vozesPad, entrada, m, razaoDetune60, espalhamento, sampleRate, padE, padD);
+    for (int j = 0; j < m; ++j)
+    {
+        corrida.padE[indices[j]] = padE[j];
+        corrida.padD[indices[j]] = padD[j];
     }
 }
 
@@ -456,17 +485,18 @@ void Quibador::ecoar (int n)
 // Brightness shelf at 2200 Hz.
 void Quibador::aplicarBrilho (int n)
 {
-    for (int c = 0; c < 2; ++c)
+    float* e = corrida.x[0];
+    float* d = corrida.x[1];
+    float fE = brilhoFiltro[0], fD = brilhoFiltro[1];
+    for (int i = 0; i < n; ++i)
     {
-        float* x = corrida.x[c];
-        float f = brilhoFiltro[c];
-        for (int i = 0; i < n; ++i)
-        {
-            f += (x[i] - f) * cBrilho;
-            x[i] = f + ganhoBrilho * (x[i] - f);
-        }
-        brilhoFiltro[c] = f;
+        fE += (e[i] - fE) * cBrilho;
+        fD += (d[i] - fD) * cBrilho;
+        e[i] = fE + ganhoBrilho * (e[i] - fE);
+        d[i] = fD + ganhoBrilho * (d[i] - fD);
     }
+    brilhoFiltro[0] = fE;
+    brilhoFiltro[1] = fD;
 }
 
 // Two samples' left and right in one group of four.
@@ -568,21 +598,22 @@ void Quibador::passarFita (int n)
 // audible band, then the volume goes into the soft clipper, two samples' left and right at a time.
 void Quibador::limitar (int n, float* esquerda, float* direita)
 {
-    for (int c = 0; c < 2; ++c)
+    float* e = corrida.x[0];
+    float* d = corrida.x[1];
+    float entradaE = dcEntrada[0], saidaE = dcSaida[0], entradaD = dcEntrada[1], saidaD = dcSaida[1];
+    for (int i = 0; i < n; ++i)
     {
-        float* x = corrida.x[c];
-        float entrada = dcEntrada[c], saida = dcSaida[c];
-        for (int i = 0; i < n; ++i)
-        {
-            saida = x[i] - entrada + (1.0f - cDc) * saida;
-            entrada = x[i];
-            x[i] = ganhoVolume * saida;
-        }
-        dcEntrada[c] = entrada;
-        dcSaida[c] = saida;
+        saidaE = e[i] - entradaE + (1.0f - cDc) * saidaE;
+        saidaD = d[i] - entradaD + (1.0f - cDc) * saidaD;
+        entradaE = e[i];
+        entradaD = d[i];
+        e[i] = ganhoVolume * saidaE;
+        d[i] = ganhoVolume * saidaD;
     }
-    const float* e = corrida.x[0];
-    const float* d = corrida.x[1];
+    dcEntrada[0] = entradaE;
+    dcSaida[0] = saidaE;
+    dcEntrada[1] = entradaD;
+    dcSaida[1] = saidaD;
     for (int i = 0; i < n; i += 2)
     {
         const int j = i + 1 < n ? i + 1 : i;
