@@ -318,8 +318,7 @@ private:
     {
         misturar (n);
         marca (ETAPA_MISTURA);
-        for (int i = 0; i < n; ++i)
-            sala.tick (corrida.envioSala[i], tempoSala, corrida.salaE[i], corrida.salaD[i]);
+        sala.processar (corrida.envioSala, tempoSala, corrida.salaE, corrida.salaD, n);
         marca (ETAPA_SALA);
         ecoar (n);
         marca (ETAPA_ECO);
