@@ -246,6 +246,11 @@ void Quibador::controlarVozes (int n)
     auto& b = vozBaixo;
     auto& a = vozArpejo;
     auto& m = vozMelodia;
+
+    // Envelopes, glides and slow phases, sample after sample; what the cut-offs need is kept.
+    float fases[CORRIDA][2];     // melody vibrato, pad sweep
+    float notaMelodia[CORRIDA], tempoMelodia[CORRIDA], envFiltroBaixo[CORRIDA], acorde[CORRIDA];
+    bool alguma[CORRIDA];
     for (int i = 0; i < n; ++i)
     {
         Controles& c = corrida.controles[i];
@@ -274,8 +279,7 @@ void Quibador::controlarVozes (int n)
         c.envFiltro[1] = a.envFiltro;
         c.envFiltro[2] = m.envFiltro;
         c.acento = acentoBaixo;
-        if (! (c.soa[0] || c.soa[1] || c.soa[2] || c.soa[3]))
-            continue;
+        alguma[i] = c.soa[0] || c.soa[1] || c.soa[2] || c.soa[3];
 
         // Melody vibrato and the pad's slow sweep
         if (c.soa[2])
@@ -290,11 +294,42 @@ void Quibador::controlarVozes (int n)
             if (faseLfoPad >= 1.0f)
                 faseLfoPad -= 1.0f;
         }
-        const mat::Quatro senos = mat::sin (mat::Quatro { DOIS_PI * faseVibrato, DOIS_PI * faseLfoPad, 0.0f, 0.0f });
-        const float profundidade = 0.22f * std::min (1.0f, std::max (0.0f, 2.0f * (m.tempo - 0.3f)));
-        const float alturaMelodia = m.nota + profundidade * senos[0];
+        fases[i][0] = faseVibrato;
+        fases[i][1] = faseLfoPad;
+        notaMelodia[i] = m.nota;
+        tempoMelodia[i] = m.tempo;
+        envFiltroBaixo[i] = b.envFiltro;
+        acorde[i] = envAcorde;
 
-        const float alturas[3] = { b.nota, a.nota, alturaMelodia };
+        // The pad's level of this sample, then its chord envelope moves on.
+        if (c.soa[3])
+        {
+            c.nivelPad = envPad * envAcorde;
+            envAcorde += (sustentoPad - envAcorde) * cAcorde;
+        }
+    }
+
+    // The two sines of two samples at once.
+    float senos[CORRIDA][2];
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const mat::Quatro q = mat::sin (mat::Quatro { DOIS_PI * fases[i][0], DOIS_PI * fases[i][1],
+                                                      DOIS_PI * fases[j][0], DOIS_PI * fases[j][1] });
+        senos[i][0] = q[0];
+        senos[i][1] = q[1];
+        senos[j][0] = q[2];
+        senos[j][1] = q[3];
+    }
+
+    // Pitches of the voices that sound; a frequency is recomputed only when its pitch moved.
+    for (int i = 0; i < n; ++i)
+    {
+        Controles& c = corrida.controles[i];
+        if (! alguma[i])
+            continue;
+        const float profundidade = 0.22f * std::min (1.0f, std::max (0.0f, 2.0f * (tempoMelodia[i] - 0.3f)));
+        const float alturas[3] = { b.nota, a.nota, notaMelodia[i] + profundidade * senos[i][0] };
         for (int k = 0; k < 3; ++k)
             if (c.soa[k] && alturas[k] != notaCalculada[k])
             {
@@ -303,33 +338,33 @@ void Quibador::controlarVozes (int n)
             }
         for (int k = 0; k < 3; ++k)
             c.frequencia[k] = frequenciaVoz[k];
+    }
 
+    // Cut-offs and filter coefficients, each sample on its own.
+    const float teto = 0.45f * sampleRate;
+    const mat::Quatro k { kVoz, kVoz, kVoz, kPad };
+    for (int i = 0; i < n; ++i)
+    {
+        if (! alguma[i])
+            continue;
+        const Controles& c = corrida.controles[i];
         // Cut-offs, as powers of two
-        const mat::Quatro q = mat::exp2 (mat::Quatro { 7.5f * brilho + 2.5f * (1.0f + resso) * b.envFiltro,
-                                                       7.0f * brilho + (2.5f + 3.5f * resso) * a.envFiltro,
-                                                       6.8f * brilho + (1.5f + 3.0f * resso) * m.envFiltro,
-                                                       0.7f * senos[1] + 7.5f * brilho + 1.5f * envAcorde * (1.0f - pegada) });
+        const mat::Quatro q = mat::exp2 (mat::Quatro { 7.5f * brilho + 2.5f * (1.0f + resso) * envFiltroBaixo[i],
+                                                       7.0f * brilho + (2.5f + 3.5f * resso) * c.envFiltro[1],
+                                                       6.8f * brilho + (1.5f + 3.0f * resso) * c.envFiltro[2],
+                                                       0.7f * senos[i][1] + 7.5f * brilho + 1.5f * acorde[i] * (1.0f - pegada) });
 
         // Filter coefficients: g = tan(pi * F / rate) of the four cut-offs at once
         const mat::Quatro cortes = q * mat::Quatro { 30.0f, 80.0f, 160.0f, 60.0f };
         // limitarCorte and pi F / rate, lane by lane
-        const mat::Quatro teto = mat::Quatro {} + 0.45f * sampleRate;
         const mat::Quatro acima = cortes < 16.0f ? mat::Quatro {} + 16.0f : cortes;
-        const mat::Quatro limitado = teto < acima ? teto : acima;
+        const mat::Quatro limitado = teto < acima ? mat::Quatro {} + teto : acima;
         const mat::Quatro g = mat::tan (PI * limitado / sampleRate);
-        const mat::Quatro k { kVoz, kVoz, kVoz, kPad };
         const mat::Quatro a1 = 1.0f / (1.0f + g * (g + k));
         const mat::Quatro a2 = g * a1;
         const mat::Quatro a3 = g * a2;
         for (int j = 0; j < 4; ++j)
-            c.filtro[j] = { a1[j], a2[j], a3[j], k[j] };
-
-        // The pad's level of this sample, then its chord envelope moves on.
-        if (c.soa[3])
-        {
-            c.nivelPad = envPad * envAcorde;
-            envAcorde += (sustentoPad - envAcorde) * cAcorde;
-        }
+            corrida.controles[i].filtro[j] = { a1[j], a2[j], a3[j], k[j] };
     }
 }
 
