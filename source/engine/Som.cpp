@@ -596,37 +596,72 @@ void Quibador::esmagar (int n)
     }
 }
 
-// Tape: wow and flutter, saturation, two low-pass stages, hiss.
+// Tape: wow and flutter, saturation, two low-pass stages, hiss. Phases, delay-line reads and the filters
+// go sample after sample; the sines and the saturation take two samples at a time.
 void Quibador::passarFita (int n)
 {
     const float dt = 1.0f / sampleRate;
     float* e = corrida.x[0];
     float* d = corrida.x[1];
-    const float chiado = 0.006f * vhs * vhs;
+
+    float fases[CORRIDA][2];
     for (int i = 0; i < n; ++i)
     {
-        fitaE[posFita] = e[i];
-        fitaD[posFita] = d[i];
         faseFita[0] += 0.5f * dt;
         if (faseFita[0] >= 1.0f)
             faseFita[0] -= 1.0f;
         faseFita[1] += 6.3f * dt;
         if (faseFita[1] >= 1.0f)
             faseFita[1] -= 1.0f;
-        const mat::Quatro senos = mat::sin (mat::Quatro { DOIS_PI * faseFita[0], DOIS_PI * faseFita[1], 0.0f, 0.0f });
-        const float atrasoFita = (((1.0f + senos[0]) * 0.0018f + senos[1] * 0.00022f) * vhs + 0.004f) * sampleRate;
-        const mat::Quatro u = mat::tanh (mat::Quatro { ganhoFita * lerAtraso (fitaE, posFita, atrasoFita),
-                                                       ganhoFita * lerAtraso (fitaD, posFita, atrasoFita), 0.0f, 0.0f });
-        avancarAnel (posFita, fitaE.size());
-        const float uE = compensaFita * u[0];
-        const float uD = compensaFita * u[1];
-        fitaFiltro[0] += (uE - fitaFiltro[0]) * cFita;
-        fitaFiltro[1] += (fitaFiltro[0] - fitaFiltro[1]) * cFita;
-        fitaFiltro[2] += (uD - fitaFiltro[2]) * cFita;
-        fitaFiltro[3] += (fitaFiltro[2] - fitaFiltro[3]) * cFita;
-        e[i] = fitaFiltro[1] + chiado * corrida.ruidoFita[0][i];
-        d[i] = fitaFiltro[3] + chiado * corrida.ruidoFita[1][i];
+        fases[i][0] = faseFita[0];
+        fases[i][1] = faseFita[1];
     }
+
+    float atrasos[CORRIDA];
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const mat::Quatro senos = mat::sin (mat::Quatro { DOIS_PI * fases[i][0], DOIS_PI * fases[i][1],
+                                                          DOIS_PI * fases[j][0], DOIS_PI * fases[j][1] });
+        atrasos[i] = (((1.0f + senos[0]) * 0.0018f + senos[1] * 0.00022f) * vhs + 0.004f) * sampleRate;
+        atrasos[j] = (((1.0f + senos[2]) * 0.0018f + senos[3] * 0.00022f) * vhs + 0.004f) * sampleRate;
+    }
+
+    float lidos[CORRIDA][2];
+    for (int i = 0; i < n; ++i)
+    {
+        fitaE[posFita] = e[i];
+        fitaD[posFita] = d[i];
+        lidos[i][0] = ganhoFita * lerAtraso (fitaE, posFita, atrasos[i]);
+        lidos[i][1] = ganhoFita * lerAtraso (fitaD, posFita, atrasos[i]);
+        avancarAnel (posFita, fitaE.size());
+    }
+
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const mat::Quatro u = mat::tanh (mat::Quatro { lidos[i][0], lidos[i][1], lidos[j][0], lidos[j][1] });
+        lidos[i][0] = compensaFita * u[0];
+        lidos[i][1] = compensaFita * u[1];
+        lidos[j][0] = compensaFita * u[2];
+        lidos[j][1] = compensaFita * u[3];
+    }
+
+    const float chiado = 0.006f * vhs * vhs;
+    float f0 = fitaFiltro[0], f1 = fitaFiltro[1], f2 = fitaFiltro[2], f3 = fitaFiltro[3];
+    for (int i = 0; i < n; ++i)
+    {
+        f0 += (lidos[i][0] - f0) * cFita;
+        f1 += (f0 - f1) * cFita;
+        f2 += (lidos[i][1] - f2) * cFita;
+        f3 += (f2 - f3) * cFita;
+        e[i] = f1 + chiado * corrida.ruidoFita[0][i];
+        d[i] = f3 + chiado * corrida.ruidoFita[1][i];
+    }
+    fitaFiltro[0] = f0;
+    fitaFiltro[1] = f1;
+    fitaFiltro[2] = f2;
+    fitaFiltro[3] = f3;
 }
 
 // The DC the voices carry (the arpeggio's 35 % pulse is not centred) is taken out far below the
