@@ -161,74 +161,122 @@ void Quibador::ganhos (int n)
 void Quibador::tocarBateria (int n, bool sortearFita)
 {
     const float dt = 1.0f / sampleRate;
+    auto& r = corrida;
+
+    // Which drums sound in each sample, and their times.
+    bool soa[CORRIDA][3];
+    float tempos[CORRIDA][3];
+    bool alguma = false;
     for (int i = 0; i < n; ++i)
     {
-        float bumbo = 0.0f, caixa = 0.0f, chimbal = 0.0f;
-        const bool soaBumbo = bumboT < 0.7f;
-        const bool soaCaixa = caixaT < 0.6f;
-        const bool soaChimbal = chimbalT < 1.0f;
-        if (soaBumbo || soaCaixa || soaChimbal)
+        soa[i][0] = bumboT < 0.7f;
+        soa[i][1] = caixaT < 0.6f;
+        soa[i][2] = chimbalT < 1.0f;
+        tempos[i][0] = bumboT;
+        tempos[i][1] = caixaT;
+        tempos[i][2] = chimbalT;
+        if (soa[i][0])
+            bumboT += dt;
+        if (soa[i][1])
+            caixaT += dt;
+        if (soa[i][2])
+            chimbalT += dt;
+        alguma = alguma || soa[i][0] || soa[i][1] || soa[i][2];
+    }
+    if (! alguma)
+    {
+        for (int i = 0; i < n; ++i)
         {
-            // The decays of all three drums, four at a time: kick pitch, body and click, hi-hat; snare
-            // gate, body and noise.
-            mat::Quatro e1 = -mat::Quatro { bumboT, bumboT, bumboT, chimbalT } / mat::Quatro { 0.028f, decaiBumbo, 0.0015f, chimbalDecai };
-            mat::Quatro e2 = -mat::Quatro { caixaT - portaCaixa, caixaT, caixaT, 0.0f } / mat::Quatro { 0.012f, 0.05f, 0.04f, 1.0f };
-            if (soaBumbo || soaChimbal)
-                e1 = mat::exp (e1);
-            if (soaCaixa)
-                e2 = mat::exp (e2);
-
-            // Phases and noise, in the order kick, snare, hi-hat (the noise draws follow that order)
-            float clique = 0.0f;
-            if (soaBumbo)
+            r.bumbo[i] = r.caixa[i] = r.chimbal[i] = 0.0f;
+            // The tape's hiss draws from the same generator right after the drums of each sample.
+            if (sortearFita)
             {
-                bumboFase += (44.0f + 120.0f * e1[0]) * dt;
-                if (bumboFase >= 1.0f)
-                    bumboFase -= 1.0f;
-                clique = 0.3f * sortearRuido (ruido) * e1[2];
-            }
-            if (soaCaixa)
-            {
-                caixaFase += 190.0f * dt;
-                if (caixaFase >= 1.0f)
-                    caixaFase -= 1.0f;
-                tick (caixaFiltro, coefCaixa, sortearRuido (ruido));
-            }
-            if (soaChimbal)
-                tick (chimbalFiltro, coefChimbal, sortearRuido (ruido));
-
-            mat::Quatro corpos { DOIS_PI * bumboFase, DOIS_PI * caixaFase, 0.0f, 0.0f };
-            if (soaBumbo || soaCaixa)
-                corpos = mat::sin (corpos);
-
-            if (soaBumbo)
-            {
-                bumbo = mat::tanh (1.6f * bumboVel * (clique + e1[1] * corpos[0]));
-                bumboT += dt;
-            }
-            if (soaCaixa)
-            {
-                const float porta = caixaT < portaCaixa ? 1.0f : e2[0];
-                const float corpo = 0.6f * corpos[1] * e2[1];
-                const float chiado = (0.7f * caixaFiltro.banda + 0.5f * caixaFiltro.agudo) * (0.22f + 0.78f * e2[2]) * porta;
-                caixa = caixaVel * (corpo + chiado);
-                caixaT += dt;
-            }
-            if (soaChimbal)
-            {
-                chimbal = chimbalFiltro.agudo * chimbalVel * e1[3];
-                chimbalT += dt;
+                r.ruidoFita[0][i] = sortearRuido (ruido);
+                r.ruidoFita[1][i] = sortearRuido (ruido);
             }
         }
-        corrida.bumbo[i] = bumbo;
-        corrida.caixa[i] = caixa;
-        corrida.chimbal[i] = chimbal;
+        return;
+    }
+
+    // The decays of all three drums, four at a time: kick pitch, body and click, hi-hat; snare gate,
+    // body and noise (a decay is used only while its drum sounds).
+    mat::Quatro e1[CORRIDA], e2[CORRIDA];
+    for (int i = 0; i < n; ++i)
+    {
+        const float b = tempos[i][0], c = tempos[i][1], h = tempos[i][2];
+        e1[i] = mat::exp (-mat::Quatro { b, b, b, h } / mat::Quatro { 0.028f, decaiBumbo, 0.0015f, chimbalDecai });
+        e2[i] = mat::exp (-mat::Quatro { c - portaCaixa, c, c, 0.0f } / mat::Quatro { 0.012f, 0.05f, 0.04f, 1.0f });
+    }
+
+    // Phases and noise, in the order kick, snare, hi-hat (the noise draws follow that order)
+    float fases[CORRIDA][2], cliques[CORRIDA], chiados[CORRIDA];
+    for (int i = 0; i < n; ++i)
+    {
+        cliques[i] = 0.0f;
+        chiados[i] = 0.0f;
+        r.chimbal[i] = 0.0f;
+        if (soa[i][0])
+        {
+            bumboFase += (44.0f + 120.0f * e1[i][0]) * dt;
+            if (bumboFase >= 1.0f)
+                bumboFase -= 1.0f;
+            cliques[i] = 0.3f * sortearRuido (ruido) * e1[i][2];
+        }
+        if (soa[i][1])
+        {
+            caixaFase += 190.0f * dt;
+            if (caixaFase >= 1.0f)
+                caixaFase -= 1.0f;
+            tick (caixaFiltro, coefCaixa, sortearRuido (ruido));
+            chiados[i] = 0.7f * caixaFiltro.banda + 0.5f * caixaFiltro.agudo;
+        }
+        if (soa[i][2])
+        {
+            tick (chimbalFiltro, coefChimbal, sortearRuido (ruido));
+            r.chimbal[i] = chimbalFiltro.agudo * chimbalVel * e1[i][3];
+        }
+        fases[i][0] = bumboFase;
+        fases[i][1] = caixaFase;
         // The tape's hiss draws from the same generator right after the drums of each sample.
         if (sortearFita)
         {
-            corrida.ruidoFita[0][i] = sortearRuido (ruido);
-            corrida.ruidoFita[1][i] = sortearRuido (ruido);
+            r.ruidoFita[0][i] = sortearRuido (ruido);
+            r.ruidoFita[1][i] = sortearRuido (ruido);
         }
+    }
+
+    // The bodies, two samples at a time; kick and snare.
+    float corpos[CORRIDA][2];
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const mat::Quatro q = mat::sin (mat::Quatro { DOIS_PI * fases[i][0], DOIS_PI * fases[i][1],
+                                                      DOIS_PI * fases[j][0], DOIS_PI * fases[j][1] });
+        corpos[i][0] = q[0];
+        corpos[i][1] = q[1];
+        corpos[j][0] = q[2];
+        corpos[j][1] = q[3];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        r.bumbo[i] = 1.6f * bumboVel * (cliques[i] + e1[i][1] * corpos[i][0]);
+        r.caixa[i] = 0.0f;
+        if (soa[i][1])
+        {
+            const float porta = tempos[i][1] < portaCaixa ? 1.0f : e2[i][0];
+            const float corpo = 0.6f * corpos[i][1] * e2[i][1];
+            const float chiado = chiados[i] * (0.22f + 0.78f * e2[i][2]) * porta;
+            r.caixa[i] = caixaVel * (corpo + chiado);
+        }
+    }
+    for (int i = 0; i < n; i += 4)
+    {
+        mat::Quatro q;
+        for (int k = 0; k < 4; ++k)
+            q[k] = r.bumbo[std::min (i + k, n - 1)];
+        q = mat::tanh (q);
+        for (int k = 0; k < 4 && i + k < n; ++k)
+            r.bumbo[i + k] = soa[i + k][0] ? q[k] : 0.0f;
     }
 }
 
