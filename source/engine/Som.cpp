@@ -167,22 +167,25 @@ void Quibador::tocarBateria (int n, bool sortearFita)
     bool soa[CORRIDA][3];
     float tempos[CORRIDA][3];
     bool alguma = false;
+    // (locals: the flags' stores would otherwise send the times through memory every sample)
+    float tb = bumboT, tc = caixaT, th = chimbalT;
     for (int i = 0; i < n; ++i)
     {
-        soa[i][0] = bumboT < 0.7f;
-        soa[i][1] = caixaT < 0.6f;
-        soa[i][2] = chimbalT < 1.0f;
-        tempos[i][0] = bumboT;
-        tempos[i][1] = caixaT;
-        tempos[i][2] = chimbalT;
-        if (soa[i][0])
-            bumboT += dt;
-        if (soa[i][1])
-            caixaT += dt;
-        if (soa[i][2])
-            chimbalT += dt;
-        alguma = alguma || soa[i][0] || soa[i][1] || soa[i][2];
+        const bool b = tb < 0.7f, c = tc < 0.6f, h = th < 1.0f;
+        soa[i][0] = b;
+        soa[i][1] = c;
+        soa[i][2] = h;
+        tempos[i][0] = tb;
+        tempos[i][1] = tc;
+        tempos[i][2] = th;
+        tb = b ? tb + dt : tb;
+        tc = c ? tc + dt : tc;
+        th = h ? th + dt : th;
+        alguma = alguma || b || c || h;
     }
+    bumboT = tb;
+    caixaT = tc;
+    chimbalT = th;
     if (! alguma)
     {
         for (int i = 0; i < n; ++i)
@@ -210,6 +213,9 @@ void Quibador::tocarBateria (int n, bool sortearFita)
 
     // Phases and noise, in the order kick, snare, hi-hat (the noise draws follow that order)
     float fases[CORRIDA][2], cliques[CORRIDA], chiados[CORRIDA];
+    float faseBumbo = bumboFase, faseCaixa = caixaFase;
+    uint32_t semente = ruido;
+    Svf filtroCaixa = caixaFiltro, filtroChimbal = chimbalFiltro;
     for (int i = 0; i < n; ++i)
     {
         cliques[i] = 0.0f;
@@ -217,33 +223,38 @@ void Quibador::tocarBateria (int n, bool sortearFita)
         r.chimbal[i] = 0.0f;
         if (soa[i][0])
         {
-            bumboFase += (44.0f + 120.0f * e1[i][0]) * dt;
-            if (bumboFase >= 1.0f)
-                bumboFase -= 1.0f;
-            cliques[i] = 0.3f * sortearRuido (ruido) * e1[i][2];
+            faseBumbo += (44.0f + 120.0f * e1[i][0]) * dt;
+            if (faseBumbo >= 1.0f)
+                faseBumbo -= 1.0f;
+            cliques[i] = 0.3f * sortearRuido (semente) * e1[i][2];
         }
         if (soa[i][1])
         {
-            caixaFase += 190.0f * dt;
-            if (caixaFase >= 1.0f)
-                caixaFase -= 1.0f;
-            tick (caixaFiltro, coefCaixa, sortearRuido (ruido));
-            chiados[i] = 0.7f * caixaFiltro.banda + 0.5f * caixaFiltro.agudo;
+            faseCaixa += 190.0f * dt;
+            if (faseCaixa >= 1.0f)
+                faseCaixa -= 1.0f;
+            tick (filtroCaixa, coefCaixa, sortearRuido (semente));
+            chiados[i] = 0.7f * filtroCaixa.banda + 0.5f * filtroCaixa.agudo;
         }
         if (soa[i][2])
         {
-            tick (chimbalFiltro, coefChimbal, sortearRuido (ruido));
-            r.chimbal[i] = chimbalFiltro.agudo * chimbalVel * e1[i][3];
+            tick (filtroChimbal, coefChimbal, sortearRuido (semente));
+            r.chimbal[i] = filtroChimbal.agudo * chimbalVel * e1[i][3];
         }
-        fases[i][0] = bumboFase;
-        fases[i][1] = caixaFase;
+        fases[i][0] = faseBumbo;
+        fases[i][1] = faseCaixa;
         // The tape's hiss draws from the same generator right after the drums of each sample.
         if (sortearFita)
         {
-            r.ruidoFita[0][i] = sortearRuido (ruido);
-            r.ruidoFita[1][i] = sortearRuido (ruido);
+            r.ruidoFita[0][i] = sortearRuido (semente);
+            r.ruidoFita[1][i] = sortearRuido (semente);
         }
     }
+    bumboFase = faseBumbo;
+    caixaFase = faseCaixa;
+    ruido = semente;
+    caixaFiltro = filtroCaixa;
+    chimbalFiltro = filtroChimbal;
 
     // The bodies, two samples at a time; kick and snare.
     float corpos[CORRIDA][2];
@@ -299,63 +310,84 @@ void Quibador::controlarVozes (int n)
     float fases[CORRIDA][2];     // melody vibrato, pad sweep
     float notaMelodia[CORRIDA], tempoMelodia[CORRIDA], envFiltroBaixo[CORRIDA], acorde[CORRIDA];
     bool alguma[CORRIDA];
+    // (locals: the flags' stores would otherwise send every envelope through memory every sample)
+    float envB = b.env, envFB = b.envFiltro, acento = acentoBaixo;
+    float envA = a.env, envFA = a.envFiltro;
+    float notaM = m.nota, envM = m.env, envFM = m.envFiltro, tempoM = m.tempo;
+    float envP = envPad, acordeP = envAcorde, vibrato = faseVibrato, lfo = faseLfoPad;
+    const bool gateB = b.gate, gateA = a.gate, gateM = m.gate, gateP = tocaPad && rodando;
+    const float glide = m.ligada ? cGlideMelodia : 1.0f;
     for (int i = 0; i < n; ++i)
     {
         Controles& c = corrida.controles[i];
-        seguir (b.env, b.gate, cAtaqueBaixo, cSolturaBaixo);
-        b.envFiltro *= 1.0f - cEnvFiltroBaixo;
-        acentoBaixo *= 1.0f - cAcentoBaixo;
+        seguir (envB, gateB, cAtaqueBaixo, cSolturaBaixo);
+        envFB *= 1.0f - cEnvFiltroBaixo;
+        acento *= 1.0f - cAcentoBaixo;
 
-        seguir (a.env, a.gate, cAtaqueArpejo, cSuave);
-        a.envFiltro *= 1.0f - cEnvFiltroArpejo;
+        seguir (envA, gateA, cAtaqueArpejo, cSuave);
+        envFA *= 1.0f - cEnvFiltroArpejo;
 
-        m.nota += (m.alvo - m.nota) * (m.ligada ? cGlideMelodia : 1.0f);
-        seguir (m.env, m.gate, cAtaqueMelodia, cSolturaMelodia);
-        m.envFiltro *= 1.0f - cEnvFiltroMelodia;
-        m.tempo += dt;
+        notaM += (m.alvo - notaM) * glide;
+        seguir (envM, gateM, cAtaqueMelodia, cSolturaMelodia);
+        envFM *= 1.0f - cEnvFiltroMelodia;
+        tempoM += dt;
 
         // The pad sounds only while the host plays and the section lets it.
-        seguir (envPad, tocaPad && rodando, cAtaquePad, cSolturaPad);
+        seguir (envP, gateP, cAtaquePad, cSolturaPad);
 
-        c.soa[0] = b.env > SILENCIO;
-        c.soa[1] = a.env > SILENCIO;
-        c.soa[2] = m.env > SILENCIO;
-        c.soa[3] = envPad > SILENCIO;
-        c.env[0] = b.env;
-        c.env[1] = a.env;
-        c.env[2] = m.env;
-        c.envFiltro[1] = a.envFiltro;
-        c.envFiltro[2] = m.envFiltro;
-        c.acento = acentoBaixo;
-        alguma[i] = c.soa[0] || c.soa[1] || c.soa[2] || c.soa[3];
+        const bool soaB = envB > SILENCIO, soaA = envA > SILENCIO, soaM = envM > SILENCIO, soaP = envP > SILENCIO;
+        c.soa[0] = soaB;
+        c.soa[1] = soaA;
+        c.soa[2] = soaM;
+        c.soa[3] = soaP;
+        c.env[0] = envB;
+        c.env[1] = envA;
+        c.env[2] = envM;
+        c.envFiltro[1] = envFA;
+        c.envFiltro[2] = envFM;
+        c.acento = acento;
+        alguma[i] = soaB || soaA || soaM || soaP;
 
         // Melody vibrato and the pad's slow sweep
-        if (c.soa[2])
+        if (soaM)
         {
-            faseVibrato += 5.3f * dt;
-            if (faseVibrato >= 1.0f)
-                faseVibrato -= 1.0f;
+            vibrato += 5.3f * dt;
+            if (vibrato >= 1.0f)
+                vibrato -= 1.0f;
         }
-        if (c.soa[3])
+        if (soaP)
         {
-            faseLfoPad += 0.08f * dt;
-            if (faseLfoPad >= 1.0f)
-                faseLfoPad -= 1.0f;
+            lfo += 0.08f * dt;
+            if (lfo >= 1.0f)
+                lfo -= 1.0f;
         }
-        fases[i][0] = faseVibrato;
-        fases[i][1] = faseLfoPad;
-        notaMelodia[i] = m.nota;
-        tempoMelodia[i] = m.tempo;
-        envFiltroBaixo[i] = b.envFiltro;
-        acorde[i] = envAcorde;
+        fases[i][0] = vibrato;
+        fases[i][1] = lfo;
+        notaMelodia[i] = notaM;
+        tempoMelodia[i] = tempoM;
+        envFiltroBaixo[i] = envFB;
+        acorde[i] = acordeP;
 
         // The pad's level of this sample, then its chord envelope moves on.
-        if (c.soa[3])
+        if (soaP)
         {
-            c.nivelPad = envPad * envAcorde;
-            envAcorde += (sustentoPad - envAcorde) * cAcorde;
+            c.nivelPad = envP * acordeP;
+            acordeP += (sustentoPad - acordeP) * cAcorde;
         }
     }
+    b.env = envB;
+    b.envFiltro = envFB;
+    acentoBaixo = acento;
+    a.env = envA;
+    a.envFiltro = envFA;
+    m.nota = notaM;
+    m.env = envM;
+    m.envFiltro = envFM;
+    m.tempo = tempoM;
+    envPad = envP;
+    envAcorde = acordeP;
+    faseVibrato = vibrato;
+    faseLfoPad = lfo;
 
     // The two sines of two samples at once.
     float senos[CORRIDA][2];
