@@ -448,10 +448,13 @@ void Quibador::controlarVozes (int n)
     }
 }
 
-// Bass: saw plus a square an octave below; each note starts accented.
+// Bass: saw plus a square an octave below; each note starts accented. (Each voice's state is kept in
+// locals over the run: the stores of the output would otherwise send it through memory every sample.)
 void Quibador::tocarBaixo (int n)
 {
     auto& v = vozBaixo;
+    float f0 = v.fase[0], f1 = v.fase[1];
+    Svf filtro = v.filtro;
     for (int i = 0; i < n; ++i)
     {
         const Controles& c = corrida.controles[i];
@@ -459,17 +462,23 @@ void Quibador::tocarBaixo (int n)
         if (c.soa[0])
         {
             const float f = c.frequencia[0];
-            const float x = 0.7f * serra (v.fase[0], f, sampleRate) + 0.45f * pulso (v.fase[1], 0.5f * f, sampleRate, 0.5f);
-            y = tick (v.filtro, c.filtro[0], x) * c.env[0] * (0.25f + 0.75f * c.acento);
+            const float x = 0.7f * serra (f0, f, sampleRate) + 0.45f * pulso (f1, 0.5f * f, sampleRate, 0.5f);
+            y = tick (filtro, c.filtro[0], x) * c.env[0] * (0.25f + 0.75f * c.acento);
         }
         corrida.baixo[i] = y;
     }
+    v.fase[0] = f0;
+    v.fase[1] = f1;
+    v.filtro = filtro;
 }
 
 // Arpeggio: a 35 % pulse and a saw, detuned apart.
 void Quibador::tocarArpejo (int n)
 {
     auto& v = vozArpejo;
+    float f0 = v.fase[0], f1 = v.fase[1];
+    Svf filtro = v.filtro;
+    const float razao = razaoDetune15;
     for (int i = 0; i < n; ++i)
     {
         const Controles& c = corrida.controles[i];
@@ -477,18 +486,23 @@ void Quibador::tocarArpejo (int n)
         if (c.soa[1])
         {
             const float f = c.frequencia[1];
-            const float x = 0.6f * pulso (v.fase[0], f / razaoDetune15, sampleRate, 0.35f)
-                            + 0.5f * serra (v.fase[1], f * razaoDetune15, sampleRate);
-            y = tick (v.filtro, c.filtro[1], x) * c.env[1] * (0.2f + 0.8f * c.envFiltro[1]);
+            const float x = 0.6f * pulso (f0, f / razao, sampleRate, 0.35f) + 0.5f * serra (f1, f * razao, sampleRate);
+            y = tick (filtro, c.filtro[1], x) * c.env[1] * (0.2f + 0.8f * c.envFiltro[1]);
         }
         corrida.arpejo[i] = y;
     }
+    v.fase[0] = f0;
+    v.fase[1] = f1;
+    v.filtro = filtro;
 }
 
 // Melody: two detuned saws and a sub square, with delayed vibrato and legato glides.
 void Quibador::tocarMelodiaVoz (int n)
 {
     auto& v = vozMelodia;
+    float f0 = v.fase[0], f1 = v.fase[1], f2 = v.fase[2];
+    Svf filtro = v.filtro;
+    const float razao = razaoDetune26;
     for (int i = 0; i < n; ++i)
     {
         const Controles& c = corrida.controles[i];
@@ -496,13 +510,16 @@ void Quibador::tocarMelodiaVoz (int n)
         if (c.soa[2])
         {
             const float f = c.frequencia[2];
-            const float x = 0.5f * serra (v.fase[0], f / razaoDetune26, sampleRate)
-                            + 0.5f * serra (v.fase[1], f * razaoDetune26, sampleRate)
-                            + 0.3f * pulso (v.fase[2], 0.5f * f, sampleRate, 0.5f);
-            y = tick (v.filtro, c.filtro[2], x) * c.env[2] * (0.6f + 0.4f * c.envFiltro[2]);
+            const float x = 0.5f * serra (f0, f / razao, sampleRate) + 0.5f * serra (f1, f * razao, sampleRate)
+                            + 0.3f * pulso (f2, 0.5f * f, sampleRate, 0.5f);
+            y = tick (filtro, c.filtro[2], x) * c.env[2] * (0.6f + 0.4f * c.envFiltro[2]);
         }
         corrida.melodia[i] = y;
     }
+    v.fase[0] = f0;
+    v.fase[1] = f1;
+    v.fase[2] = f2;
+    v.filtro = filtro;
 }
 
 // Pad: four voices of three saws, spread in stereo, under one slowly sweeping filter.
@@ -582,19 +599,24 @@ void Quibador::ecoar (int n)
 {
     auto& r = corrida;
     const float atraso = std::min (45.0f * sampleRate / bpm, float (ecoE.size()) - 4.0f);
+    float filtroE = ecoFiltro[0], filtroD = ecoFiltro[1];
+    uint64_t pos = posEco;
     for (int i = 0; i < n; ++i)
     {
-        const float y1 = lerAtraso (ecoE, posEco, atraso);
-        const float y2 = lerAtraso (ecoD, posEco, atraso);
-        ecoFiltro[0] += (y2 - ecoFiltro[0]) * 0.3f;
-        ecoFiltro[1] += (y1 - ecoFiltro[1]) * 0.3f;
-        ecoE[posEco] = realimentaEco * ecoFiltro[0] + r.envioEco[i];
-        ecoD[posEco] = realimentaEco * ecoFiltro[1];
-        avancarAnel (posEco, ecoE.size());
+        const float y1 = lerAtraso (ecoE, pos, atraso);
+        const float y2 = lerAtraso (ecoD, pos, atraso);
+        filtroE += (y2 - filtroE) * 0.3f;
+        filtroD += (y1 - filtroD) * 0.3f;
+        ecoE[pos] = realimentaEco * filtroE + r.envioEco[i];
+        ecoD[pos] = realimentaEco * filtroD;
+        avancarAnel (pos, ecoE.size());
 
         r.x[0][i] = ganhoSeco * r.secoE[i] + retornoSala * r.salaE[i] + retornoEco * y1;
         r.x[1][i] = ganhoSeco * r.secoD[i] + retornoSala * r.salaD[i] + retornoEco * y2;
     }
+    ecoFiltro[0] = filtroE;
+    ecoFiltro[1] = filtroD;
+    posEco = pos;
 }
 
 // Brightness shelf at 2200 Hz.
