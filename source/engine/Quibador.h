@@ -216,11 +216,38 @@ public:
     // The longest run of samples rendered stage by stage, between two of the sequencer's events.
     static constexpr int CORRIDA = 64;
 
-    // Plays n samples from host position ppq, ppqPorAmostra apart: the sequencer is clocked at every
-    // sample while the host plays (tocando), and the samples between its events are rendered in runs of
-    // up to CORRIDA, each stage over the whole run. The same bits as clock and process sample by sample,
-    // whatever n and however the samples are cut into calls.
-    void tocar (double ppq, double ppqPorAmostra, bool tocando, float* esquerda, float* direita, int n);
+    // Plays samples de..ate-1 of a stretch that starts at host position ppq, ppqPorAmostra apart, into
+    // esquerda[0..ate-de) and direita: the sequencer is clocked at every sample while the host plays
+    // (tocando), and the samples between its events are rendered in runs of up to CORRIDA, each stage
+    // over the whole run. The same bits as clock and process sample by sample, however the samples are
+    // cut into calls.
+    void tocar (double ppq, double ppqPorAmostra, int de, int ate, bool tocando, float* esquerda, float* direita)
+    {
+        tocar (ppq, ppqPorAmostra, de, ate, tocando, esquerda, direita, [] (Etapa) {});
+    }
+
+    template <class Marca>
+    void tocar (double ppq, double ppqPorAmostra, int de, int ate, bool tocando, float* esquerda, float* direita,
+                Marca&& marca)
+    {
+        // A run ends before a sample whose clock brings an event, or at CORRIDA samples.
+        int inicio = de;
+        for (int i = de; i < ate; ++i)
+        {
+            const bool evento = tocando && acompanhar (ppq + double (i) * ppqPorAmostra);
+            if ((evento && i > inicio) || i - inicio == CORRIDA)
+            {
+                marca (ETAPA_RELOGIO);
+                renderizar (esquerda + (inicio - de), direita + (inicio - de), i - inicio, marca);
+                inicio = i;
+            }
+            if (evento)
+                tocarEventos (ppq + double (i) * ppqPorAmostra);
+        }
+        marca (ETAPA_RELOGIO);
+        if (ate > inicio)
+            renderizar (esquerda + (inicio - de), direita + (inicio - de), ate - inicio, marca);
+    }
 
     // Renders n (1..CORRIDA) samples in which the sequencer does nothing.
     void renderizar (float* esquerda, float* direita, int n) { renderizar (esquerda, direita, n, [] (Etapa) {}); }
@@ -228,12 +255,13 @@ public:
     // Renders one stereo sample.
     void process (float& esquerda, float& direita) { renderizar (&esquerda, &direita, 1); }
 
-    // The stages of a run, for measuring: `marca` is called after each with the stage just done.
+    // The stages of a run, for measuring: `marca` is called after each with the stage just done
+    // (ETAPA_RELOGIO: the sequencer's clock and events before a run).
     enum Etapa
     {
         ETAPA_GANHOS, ETAPA_BATERIA, ETAPA_CONTROLES, ETAPA_BAIXO, ETAPA_ARPEJO, ETAPA_MELODIA, ETAPA_PAD,
         ETAPA_MISTURA, ETAPA_SALA, ETAPA_ECO, ETAPA_BRILHO, ETAPA_DRIVE, ETAPA_GLITCH, ETAPA_CRUSH,
-        ETAPA_FITA, ETAPA_SAIDA, NUM_ETAPAS
+        ETAPA_FITA, ETAPA_SAIDA, ETAPA_RELOGIO, NUM_ETAPAS
     };
     static const char* const NOMES_ETAPAS[NUM_ETAPAS];
 

@@ -58,25 +58,6 @@ void Quibador::tocarEventos (double ppq)
     }
 }
 
-void Quibador::tocar (double ppq, double ppqPorAmostra, bool tocando, float* esquerda, float* direita, int n)
-{
-    // A run ends before a sample whose clock brings an event, or at CORRIDA samples.
-    int inicio = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const bool evento = tocando && acompanhar (ppq + double (i) * ppqPorAmostra);
-        if ((evento && i > inicio) || i - inicio == CORRIDA)
-        {
-            renderizar (esquerda + inicio, direita + inicio, i - inicio);
-            inicio = i;
-        }
-        if (evento)
-            tocarEventos (ppq + double (i) * ppqPorAmostra);
-    }
-    if (n > inicio)
-        renderizar (esquerda + inicio, direita + inicio, n - inicio);
-}
-
 void Quibador::tocarNota (Voz& voz, float nota, double fim)
 {
     voz.nota = voz.alvo = nota;

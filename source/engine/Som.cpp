@@ -13,7 +13,7 @@ using namespace dsp;
 
 const char* const Quibador::NOMES_ETAPAS[NUM_ETAPAS] = {
     "group gains", "drums", "voice controls", "bass", "arpeggio", "melody", "pad", "mix and sends",
-    "room", "echo", "shelf", "drive", "glitch repeat", "crush", "tape", "DC blocker, clip",
+    "room", "echo", "shelf", "drive", "glitch repeat", "crush", "tape", "DC blocker, clip", "sequencer clock",
 };
 
 namespace
