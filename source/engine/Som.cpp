@@ -37,21 +37,36 @@ typedef float V8 __attribute__ ((vector_size (32)));
 
 inline V4 todos4 (float x) { return V4 { x, x, x, x }; }
 
-// Four band-limited saws at once (the same arithmetic as serra, lane by lane); the phases advance.
-__attribute__ ((always_inline)) inline V4 serras (V4& fase, V4 frequencia, float sampleRate)
+// Four band-limited saws at once (the same arithmetic as serra, lane by lane); the phases advance. The
+// step dt is given (it changes only with the frequency), and the correction's divisions are done only
+// when a lane is within a step of the wrap.
+__attribute__ ((always_inline)) inline V4 serras (V4& fase, V4 dt)
 {
-    const V4 bruto = frequencia / sampleRate;
-    const V4 dt = todos4 (0.45f) < bruto ? todos4 (0.45f) : bruto;
+    typedef int32_t I4 __attribute__ ((vector_size (16)));
     const V4 p = fase;
-    const V4 t1 = p / dt;
-    const V4 t2 = (p - 1.0f) / dt;
-    const V4 antes = 2.0f * t1 - t1 * t1 - 1.0f;
-    const V4 depois = t2 * t2 + 2.0f * t2 + 1.0f;
-    const V4 blep = p < dt ? antes : (p > 1.0f - dt ? depois : todos4 (0.0f));
+    const I4 antes = p < dt;
+    const I4 depois = p > 1.0f - dt;
+    V4 blep = todos4 (0.0f);
+    I4 alguma = antes | depois;
+    if ((alguma[0] | alguma[1] | alguma[2] | alguma[3]) != 0)
+    {
+        const V4 t1 = p / dt;
+        const V4 t2 = (p - 1.0f) / dt;
+        const V4 a = 2.0f * t1 - t1 * t1 - 1.0f;
+        const V4 d = t2 * t2 + 2.0f * t2 + 1.0f;
+        blep = antes ? a : (depois ? d : todos4 (0.0f));
+    }
     const V4 y = 2.0f * p - 1.0f - blep;
     const V4 adiante = p + dt;
     fase = adiante >= 1.0f ? adiante - 1.0f : adiante;
     return y;
+}
+
+// The phase step of four saws: their frequency over the rate, at most 0.45.
+__attribute__ ((always_inline)) inline V4 passos (V4 frequencia, float sampleRate)
+{
+    const V4 bruto = frequencia / sampleRate;
+    return todos4 (0.45f) < bruto ? todos4 (0.45f) : bruto;
 }
 
 // The pad's twelve saws (three per voice, the voices side by side in four lanes) and its eight filter
@@ -78,15 +93,25 @@ __attribute__ ((always_inline)) inline void padVetorial (VozPad (&vozes)[4], con
         ic1[i + 4] = vozes[i].filtroD.ic1;
         ic2[i + 4] = vozes[i].filtroD.ic2;
     }
+    // The steps are computed again only when the frequencies move (chord glides).
+    V4 f = todos4 (-1.0f), dt1 {}, dt2 {}, dt3 {};
     for (int j = 0; j < n; ++j)
     {
         const EntradaPad& e = entrada[j];
         const CoefSvf& c = e.filtro;
-        V4 f;
-        std::memcpy (&f, e.frequencia, sizeof f);
-        const V4 s1 = serras (fases[0], f / razao, sampleRate);
-        const V4 s2 = serras (fases[1], f, sampleRate);
-        const V4 s3 = serras (fases[2], f * razao, sampleRate);
+        V4 nova;
+        std::memcpy (&nova, e.frequencia, sizeof nova);
+        const auto mudou = nova != f;
+        if ((mudou[0] | mudou[1] | mudou[2] | mudou[3]) != 0)
+        {
+            f = nova;
+            dt1 = passos (f / razao, sampleRate);
+            dt2 = passos (f, sampleRate);
+            dt3 = passos (f * razao, sampleRate);
+        }
+        const V4 s1 = serras (fases[0], dt1);
+        const V4 s2 = serras (fases[1], dt2);
+        const V4 s3 = serras (fases[2], dt3);
         const V4 entradaE = s1 * (1.0f + w) + s2 + s3 * (1.0f - w);
         const V4 entradaD = s1 * (1.0f - w) + s2 + s3 * (1.0f + w);
 
@@ -420,31 +445,38 @@ void Quibador::controlarVozes (int n)
             c.frequencia[k] = frequenciaVoz[k];
     }
 
-    // Cut-offs and filter coefficients, each sample on its own.
+    // Cut-offs and filter coefficients: two samples' four cut-offs at once, in eight lanes.
     const float teto = 0.45f * sampleRate;
-    const mat::Quatro k { kVoz, kVoz, kVoz, kPad };
-    for (int i = 0; i < n; ++i)
+    const mat::Oito k { kVoz, kVoz, kVoz, kPad, kVoz, kVoz, kVoz, kPad };
+    for (int i = 0; i < n; i += 2)
     {
-        if (! alguma[i])
-            continue;
+        const int j = i + 1 < n ? i + 1 : i;
         const Controles& c = corrida.controles[i];
+        const Controles& d = corrida.controles[j];
         // Cut-offs, as powers of two
-        const mat::Quatro q = mat::exp2 (mat::Quatro { 7.5f * brilho + 2.5f * (1.0f + resso) * envFiltroBaixo[i],
-                                                       7.0f * brilho + (2.5f + 3.5f * resso) * c.envFiltro[1],
-                                                       6.8f * brilho + (1.5f + 3.0f * resso) * c.envFiltro[2],
-                                                       0.7f * senos[i][1] + 7.5f * brilho + 1.5f * acorde[i] * (1.0f - pegada) });
+        const mat::Oito q = mat::exp2 (mat::Oito { 7.5f * brilho + 2.5f * (1.0f + resso) * envFiltroBaixo[i],
+                                                   7.0f * brilho + (2.5f + 3.5f * resso) * c.envFiltro[1],
+                                                   6.8f * brilho + (1.5f + 3.0f * resso) * c.envFiltro[2],
+                                                   0.7f * senos[i][1] + 7.5f * brilho + 1.5f * acorde[i] * (1.0f - pegada),
+                                                   7.5f * brilho + 2.5f * (1.0f + resso) * envFiltroBaixo[j],
+                                                   7.0f * brilho + (2.5f + 3.5f * resso) * d.envFiltro[1],
+                                                   6.8f * brilho + (1.5f + 3.0f * resso) * d.envFiltro[2],
+                                                   0.7f * senos[j][1] + 7.5f * brilho + 1.5f * acorde[j] * (1.0f - pegada) });
 
-        // Filter coefficients: g = tan(pi * F / rate) of the four cut-offs at once
-        const mat::Quatro cortes = q * mat::Quatro { 30.0f, 80.0f, 160.0f, 60.0f };
+        // Filter coefficients: g = tan(pi * F / rate) of the cut-offs
+        const mat::Oito cortes = q * mat::Oito { 30.0f, 80.0f, 160.0f, 60.0f, 30.0f, 80.0f, 160.0f, 60.0f };
         // limitarCorte and pi F / rate, lane by lane
-        const mat::Quatro acima = cortes < 16.0f ? mat::Quatro {} + 16.0f : cortes;
-        const mat::Quatro limitado = teto < acima ? mat::Quatro {} + teto : acima;
-        const mat::Quatro g = mat::tan (PI * limitado / sampleRate);
-        const mat::Quatro a1 = 1.0f / (1.0f + g * (g + k));
-        const mat::Quatro a2 = g * a1;
-        const mat::Quatro a3 = g * a2;
-        for (int j = 0; j < 4; ++j)
-            corrida.controles[i].filtro[j] = { a1[j], a2[j], a3[j], k[j] };
+        const mat::Oito acima = cortes < 16.0f ? mat::Oito {} + 16.0f : cortes;
+        const mat::Oito limitado = teto < acima ? mat::Oito {} + teto : acima;
+        const mat::Oito g = mat::tan (PI * limitado / sampleRate);
+        const mat::Oito a1 = 1.0f / (1.0f + g * (g + k));
+        const mat::Oito a2 = g * a1;
+        const mat::Oito a3 = g * a2;
+        for (int v = 0; v < 4; ++v)
+        {
+            corrida.controles[i].filtro[v] = { a1[v], a2[v], a3[v], k[v] };
+            corrida.controles[j].filtro[v] = { a1[v + 4], a2[v + 4], a3[v + 4], k[v + 4] };
+        }
     }
 }
 
