@@ -487,14 +487,21 @@ void Quibador::tocarBaixo (int n)
     auto& v = vozBaixo;
     float f0 = v.fase[0], f1 = v.fase[1];
     Svf filtro = v.filtro;
+    // The oscillators' steps are computed again only when the frequency moves.
+    float f = -1.0f, dt0 = 0.0f, dt1 = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         const Controles& c = corrida.controles[i];
         float y = 0.0f;
         if (c.soa[0])
         {
-            const float f = c.frequencia[0];
-            const float x = 0.7f * serra (f0, f, sampleRate) + 0.45f * pulso (f1, 0.5f * f, sampleRate, 0.5f);
+            if (c.frequencia[0] != f)
+            {
+                f = c.frequencia[0];
+                dt0 = passoFase (f, sampleRate);
+                dt1 = passoFase (0.5f * f, sampleRate);
+            }
+            const float x = 0.7f * serraPasso (f0, dt0) + 0.45f * pulsoPasso (f1, dt1, 0.5f);
             y = tick (filtro, c.filtro[0], x) * c.env[0] * (0.25f + 0.75f * c.acento);
         }
         corrida.baixo[i] = y;
@@ -511,14 +518,20 @@ void Quibador::tocarArpejo (int n)
     float f0 = v.fase[0], f1 = v.fase[1];
     Svf filtro = v.filtro;
     const float razao = razaoDetune15;
+    float f = -1.0f, dt0 = 0.0f, dt1 = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         const Controles& c = corrida.controles[i];
         float y = 0.0f;
         if (c.soa[1])
         {
-            const float f = c.frequencia[1];
-            const float x = 0.6f * pulso (f0, f / razao, sampleRate, 0.35f) + 0.5f * serra (f1, f * razao, sampleRate);
+            if (c.frequencia[1] != f)
+            {
+                f = c.frequencia[1];
+                dt0 = passoFase (f / razao, sampleRate);
+                dt1 = passoFase (f * razao, sampleRate);
+            }
+            const float x = 0.6f * pulsoPasso (f0, dt0, 0.35f) + 0.5f * serraPasso (f1, dt1);
             y = tick (filtro, c.filtro[1], x) * c.env[1] * (0.2f + 0.8f * c.envFiltro[1]);
         }
         corrida.arpejo[i] = y;
@@ -535,15 +548,21 @@ void Quibador::tocarMelodiaVoz (int n)
     float f0 = v.fase[0], f1 = v.fase[1], f2 = v.fase[2];
     Svf filtro = v.filtro;
     const float razao = razaoDetune26;
+    float f = -1.0f, dt0 = 0.0f, dt1 = 0.0f, dt2 = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         const Controles& c = corrida.controles[i];
         float y = 0.0f;
         if (c.soa[2])
         {
-            const float f = c.frequencia[2];
-            const float x = 0.5f * serra (f0, f / razao, sampleRate) + 0.5f * serra (f1, f * razao, sampleRate)
-                            + 0.3f * pulso (f2, 0.5f * f, sampleRate, 0.5f);
+            if (c.frequencia[2] != f)
+            {
+                f = c.frequencia[2];
+                dt0 = passoFase (f / razao, sampleRate);
+                dt1 = passoFase (f * razao, sampleRate);
+                dt2 = passoFase (0.5f * f, sampleRate);
+            }
+            const float x = 0.5f * serraPasso (f0, dt0) + 0.5f * serraPasso (f1, dt1) + 0.3f * pulsoPasso (f2, dt2, 0.5f);
             y = tick (filtro, c.filtro[2], x) * c.env[2] * (0.6f + 0.4f * c.envFiltro[2]);
         }
         corrida.melodia[i] = y;
