@@ -2,11 +2,13 @@
 
 // The few math functions the engine calls per sample, in one of two builds chosen at compile time:
 //  - exact (QUIBADOR_MATEMATICA_EXATA): the standard functions, the reference sound;
-//  - fast (the default, in every shipped build): short polynomials on four values at a time, inlined,
-//    in plain single-precision arithmetic (SSE2 on x86-64, NEON on ARM, through the compiler's vector
-//    types). No fused multiply-add and no table: the same bits on every processor.
-// The callers gather the values of one sample into groups of four (`Quatro`) so that one evaluation
-// serves a whole group. Each build has its own inline namespace (Variante.h). The error of each fast
+//  - fast (the default, in every shipped build): short polynomials on four or eight values at a time,
+//    inlined, in plain single-precision arithmetic (SSE2 on x86-64, NEON on ARM, through the compiler's
+//    vector types). No fused multiply-add and no table: the same bits on every processor, and in every
+//    lane the same bits as alone.
+// The callers gather values into groups of four (`Quatro`) or eight (`Oito`): the values of one sample,
+// or the same value of successive samples of a run, so that one evaluation serves a whole group. Each
+// build has its own inline namespace (Variante.h). The error of each fast
 // function against the standard one over the engine's input range is tabled by the accuracy test; the
 // benchmark prints their cost next to the C library's and SLEEF's.
 
