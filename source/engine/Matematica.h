@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <cstring>
 
+// The fast functions are always inlined: then each caller, built for SSE2 or for AVX2, has its own
+// copy, and no eight-lane value ever crosses a call.
+#define QUIBADOR_SEMPRE_EM_LINHA inline __attribute__ ((always_inline))
+
 // Eight-lane values pass between inline functions only, never across a library boundary: the ABI note
 // GCC gives for them without AVX does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -56,7 +60,7 @@ template <> struct Lanes<Oito>
     typedef uint32_t U __attribute__ ((vector_size (32)));
 };
 
-template <class V = Quatro> inline V todos (float x)
+template <class V = Quatro> QUIBADOR_SEMPRE_EM_LINHA V todos (float x)
 {
     V v;
     for (unsigned i = 0; i < sizeof (V) / sizeof (float); ++i)
@@ -64,7 +68,7 @@ template <class V = Quatro> inline V todos (float x)
     return v;
 }
 
-template <class V, class I = typename Lanes<V>::I> inline V escolher (I mascara, V sim, V nao)
+template <class V, class I = typename Lanes<V>::I> QUIBADOR_SEMPRE_EM_LINHA V escolher (I mascara, V sim, V nao)
 {
     I a, b;
     std::memcpy (&a, &sim, sizeof a);
@@ -76,7 +80,7 @@ template <class V, class I = typename Lanes<V>::I> inline V escolher (I mascara,
 }
 
 // Nearest integer (ties to even) of values below 2^22 in magnitude, by the rounding of an addition.
-template <class V> inline V arredondar (V x)
+template <class V> QUIBADOR_SEMPRE_EM_LINHA V arredondar (V x)
 {
     const V m = todos<V> (12582912.0f); // 1.5 * 2^23
     const V t = x + m;
@@ -84,7 +88,7 @@ template <class V> inline V arredondar (V x)
 }
 
 // 2^n for whole n in -126..127, built from the exponent bits.
-template <class V> inline V potenciaDois (V n)
+template <class V> QUIBADOR_SEMPRE_EM_LINHA V potenciaDois (V n)
 {
     typedef typename Lanes<V>::I I;
     const I e = (__builtin_convertvector (n, I) + 127) << 23;
@@ -93,14 +97,14 @@ template <class V> inline V potenciaDois (V n)
     return v;
 }
 
-template <class V> inline V minimo (V a, V b) { return escolher (a < b, a, b); }
-template <class V> inline V maximo (V a, V b) { return escolher (a > b, a, b); }
+template <class V> QUIBADOR_SEMPRE_EM_LINHA V minimo (V a, V b) { return escolher (a < b, a, b); }
+template <class V> QUIBADOR_SEMPRE_EM_LINHA V maximo (V a, V b) { return escolher (a > b, a, b); }
 
 // The polynomials are evaluated in Estrin's order (pairs, then pairs of pairs) rather than Horner's:
 // the same accuracy with half the chain of dependent operations.
 
 // e^f for |f| <= ln(2) / 2, Taylor to the 7th power: error below 1e-8 there.
-template <class V> inline V expCurta (V f)
+template <class V> QUIBADOR_SEMPRE_EM_LINHA V expCurta (V f)
 {
     const V f2 = f * f;
     const V f4 = f2 * f2;
@@ -111,7 +115,7 @@ template <class V> inline V expCurta (V f)
     return (p01 + f2 * p23) + f4 * (p45 + f2 * p67);
 }
 
-template <class V> inline V exp2 (V x)
+template <class V> QUIBADOR_SEMPRE_EM_LINHA V exp2 (V x)
 {
     const auto zero = x < todos<V> (-126.0f);
     x = minimo (maximo (x, todos<V> (-126.0f)), todos<V> (126.0f));
@@ -120,7 +124,7 @@ template <class V> inline V exp2 (V x)
     return escolher (zero, todos<V> (0.0f), expCurta (f) * potenciaDois (n));
 }
 
-template <class V> inline V exp (V x)
+template <class V> QUIBADOR_SEMPRE_EM_LINHA V exp (V x)
 {
     const auto zero = x < todos<V> (-87.3f);
     x = minimo (maximo (x, todos<V> (-87.3f)), todos<V> (87.3f));
@@ -131,7 +135,7 @@ template <class V> inline V exp (V x)
 }
 
 // sin and cos of |r| <= pi / 2 by their Taylor series (errors below 1e-9 there).
-template <class V> inline V senoCurto (V r)
+template <class V> QUIBADOR_SEMPRE_EM_LINHA V senoCurto (V r)
 {
     const V r2 = r * r;
     const V r4 = r2 * r2;
@@ -143,7 +147,7 @@ template <class V> inline V senoCurto (V r)
     return r - r * r2 * p;
 }
 
-template <class V> inline V cossenoCurto (V r)
+template <class V> QUIBADOR_SEMPRE_EM_LINHA V cossenoCurto (V r)
 {
     const V r2 = r * r;
     const V r4 = r2 * r2;
@@ -157,7 +161,7 @@ template <class V> inline V cossenoCurto (V r)
     return todos<V> (1.0f) - r2 * p;
 }
 
-template <class V> inline V sin (V x)
+template <class V> QUIBADOR_SEMPRE_EM_LINHA V sin (V x)
 {
     typedef typename Lanes<V>::I I;
     typedef typename Lanes<V>::U U;
@@ -175,11 +179,11 @@ template <class V> inline V sin (V x)
     return v;
 }
 
-template <class V> inline V tan (V x) { return senoCurto (x) / cossenoCurto (x); }
+template <class V> QUIBADOR_SEMPRE_EM_LINHA V tan (V x) { return senoCurto (x) / cossenoCurto (x); }
 
 // tanh as a ratio of an odd and an even polynomial, accurate to a few units in the last place;
 // beyond |x| = 7.9 it is 1 to within 3e-7.
-template <class V> inline V tanh (V x)
+template <class V> QUIBADOR_SEMPRE_EM_LINHA V tanh (V x)
 {
     const auto minusculo = (x < todos<V> (0.0004f)) & (x > todos<V> (-0.0004f));
     const V y = minimo (maximo (x, todos<V> (-7.90531110763549805f)), todos<V> (7.90531110763549805f));
@@ -202,18 +206,18 @@ template <class V> inline V tanh (V x)
 constexpr bool EXATA = true;
 inline constexpr const char* NOME = "standard library";
 
-inline float tanh (float x) { return std::tanh (x); }
-inline float exp (float x) { return std::exp (x); }
-inline float exp2 (float x) { return std::exp2 (x); }
-inline float sin (float x) { return std::sin (x); }
-inline float tan (float x) { return std::tan (x); }
+QUIBADOR_SEMPRE_EM_LINHA float tanh (float x) { return std::tanh (x); }
+QUIBADOR_SEMPRE_EM_LINHA float exp (float x) { return std::exp (x); }
+QUIBADOR_SEMPRE_EM_LINHA float exp2 (float x) { return std::exp2 (x); }
+QUIBADOR_SEMPRE_EM_LINHA float sin (float x) { return std::sin (x); }
+QUIBADOR_SEMPRE_EM_LINHA float tan (float x) { return std::tan (x); }
 
 #define QUIBADOR_POR_VALOR(f)                                                                              \
-    inline Quatro f (Quatro q)                                                                             \
+    QUIBADOR_SEMPRE_EM_LINHA Quatro f (Quatro q)                                                                             \
     {                                                                                                      \
         return Quatro { std::f (q[0]), std::f (q[1]), std::f (q[2]), std::f (q[3]) };                     \
     }                                                                                                      \
-    inline Oito f (Oito q)                                                                                 \
+    QUIBADOR_SEMPRE_EM_LINHA Oito f (Oito q)                                                                                 \
     {                                                                                                      \
         return Oito { std::f (q[0]), std::f (q[1]), std::f (q[2]), std::f (q[3]),                          \
                       std::f (q[4]), std::f (q[5]), std::f (q[6]), std::f (q[7]) };                        \
@@ -226,24 +230,24 @@ QUIBADOR_POR_VALOR (tan)
 #undef QUIBADOR_POR_VALOR
 #else
 constexpr bool EXATA = false;
-inline constexpr const char* NOME = "fast polynomials, 4 lanes";
+inline constexpr const char* NOME = "fast polynomials, 4 or 8 lanes";
 
-inline Quatro tanh (Quatro q) { return rapido::tanh (q); }
-inline Quatro exp (Quatro q) { return rapido::exp (q); }
-inline Quatro exp2 (Quatro q) { return rapido::exp2 (q); }
-inline Quatro sin (Quatro q) { return rapido::sin (q); }
-inline Quatro tan (Quatro q) { return rapido::tan (q); }
-inline Oito tanh (Oito q) { return rapido::tanh (q); }
-inline Oito exp (Oito q) { return rapido::exp (q); }
-inline Oito exp2 (Oito q) { return rapido::exp2 (q); }
-inline Oito sin (Oito q) { return rapido::sin (q); }
-inline Oito tan (Oito q) { return rapido::tan (q); }
+QUIBADOR_SEMPRE_EM_LINHA Quatro tanh (Quatro q) { return rapido::tanh (q); }
+QUIBADOR_SEMPRE_EM_LINHA Quatro exp (Quatro q) { return rapido::exp (q); }
+QUIBADOR_SEMPRE_EM_LINHA Quatro exp2 (Quatro q) { return rapido::exp2 (q); }
+QUIBADOR_SEMPRE_EM_LINHA Quatro sin (Quatro q) { return rapido::sin (q); }
+QUIBADOR_SEMPRE_EM_LINHA Quatro tan (Quatro q) { return rapido::tan (q); }
+QUIBADOR_SEMPRE_EM_LINHA Oito tanh (Oito q) { return rapido::tanh (q); }
+QUIBADOR_SEMPRE_EM_LINHA Oito exp (Oito q) { return rapido::exp (q); }
+QUIBADOR_SEMPRE_EM_LINHA Oito exp2 (Oito q) { return rapido::exp2 (q); }
+QUIBADOR_SEMPRE_EM_LINHA Oito sin (Oito q) { return rapido::sin (q); }
+QUIBADOR_SEMPRE_EM_LINHA Oito tan (Oito q) { return rapido::tan (q); }
 
-inline float tanh (float x) { return rapido::tanh (rapido::todos (x))[0]; }
-inline float exp (float x) { return rapido::exp (rapido::todos (x))[0]; }
-inline float exp2 (float x) { return rapido::exp2 (rapido::todos (x))[0]; }
-inline float sin (float x) { return rapido::sin (rapido::todos (x))[0]; }
-inline float tan (float x) { return rapido::tan (rapido::todos (x))[0]; }
+QUIBADOR_SEMPRE_EM_LINHA float tanh (float x) { return rapido::tanh (rapido::todos (x))[0]; }
+QUIBADOR_SEMPRE_EM_LINHA float exp (float x) { return rapido::exp (rapido::todos (x))[0]; }
+QUIBADOR_SEMPRE_EM_LINHA float exp2 (float x) { return rapido::exp2 (rapido::todos (x))[0]; }
+QUIBADOR_SEMPRE_EM_LINHA float sin (float x) { return rapido::sin (rapido::todos (x))[0]; }
+QUIBADOR_SEMPRE_EM_LINHA float tan (float x) { return rapido::tan (rapido::todos (x))[0]; }
 #endif
 } // namespace mat
 } // namespace QUIBADOR_MOTOR
