@@ -57,12 +57,14 @@ double fatorTempoReal (int programa, bool faixa, double taxa, int compassos, int
             m.derivar();
             m.bpm = 120.0f;
             const int fim = std::min (total, i + bloco);
-            for (int j = i; j < fim; ++j)
+            for (int j = i; j < fim; j += Quibador::CORRIDA)
             {
-                m.clock (j * ppqPorAmostra);
-                float l, d;
-                m.process (l, d);
-                soma += l + d;
+                // As the processor drives it: a run's worth of output at a time.
+                float l[Quibador::CORRIDA], d[Quibador::CORRIDA];
+                const int ate = std::min (fim, j + Quibador::CORRIDA);
+                m.tocar (0.0, ppqPorAmostra, j, ate, true, l, d);
+                for (int k = 0; k < ate - j; ++k)
+                    soma += l[k] + d[k];
             }
         }
         melhor = std::min (melhor, cpu() - inicio);
@@ -78,8 +80,9 @@ MedidaEtapas custoEtapas (int programa, bool faixa, double taxa, int compassos)
     const double ppqPorAmostra = 120.0 / 60.0 / taxa;
     const int total = int (compassos * 4 / ppqPorAmostra);
 
-    // Time stamp counter between stages; its own cost is measured and taken off.
-    uint64_t ciclos[Quibador::NUM_ETAPAS + 1] {};
+    // Time stamp counter between stages; its own cost is measured and taken off (once per stage and run).
+    uint64_t ciclos[Quibador::NUM_ETAPAS] {};
+    uint64_t marcas[Quibador::NUM_ETAPAS] {};
     uint64_t vazio = ~uint64_t (0);
     for (int i = 0; i < 1000; ++i)
     {
@@ -91,33 +94,36 @@ MedidaEtapas custoEtapas (int programa, bool faixa, double taxa, int compassos)
     float soma = 0.0f;
     const double inicio = cpu();
     const uint64_t tscInicio = __rdtsc();
-    for (int i = 0; i < total; ++i)
+    constexpr int BLOCO = 512;
+    for (int i = 0; i < total; i += BLOCO)
     {
-        if (i % 512 == 0)
-            m.derivar();
-        uint64_t antes = __rdtsc();
-        m.clock (i * ppqPorAmostra);
-        uint64_t agora = __rdtsc();
-        ciclos[Quibador::NUM_ETAPAS] += agora - antes;
-        antes = agora;
-        float l, d;
-        m.processar (l, d, [&] (Quibador::Etapa e) {
-            agora = __rdtsc();
-            ciclos[e] += agora - antes;
-            antes = agora;
-        });
-        soma += l + d;
+        m.derivar();
+        const int fim = std::min (total, i + BLOCO);
+        for (int j = i; j < fim; j += Quibador::CORRIDA)
+        {
+            float l[Quibador::CORRIDA], d[Quibador::CORRIDA];
+            const int ate = std::min (fim, j + Quibador::CORRIDA);
+            uint64_t antes = __rdtsc();
+            m.tocar (0.0, ppqPorAmostra, j, ate, true, l, d, [&] (Quibador::Etapa e) {
+                const uint64_t agora = __rdtsc();
+                ciclos[e] += agora - antes;
+                ++marcas[e];
+                antes = agora;
+            });
+            for (int k = 0; k < ate - j; ++k)
+                soma += l[k] + d[k];
+        }
     }
     const double segundos = cpu() - inicio;
     const double nsPorCiclo = segundos * 1e9 / double (__rdtsc() - tscInicio);
     sumidouro = soma;
 
     MedidaEtapas medida;
-    medida.numEtapas = Quibador::NUM_ETAPAS + 1;
-    for (int e = 0; e <= Quibador::NUM_ETAPAS; ++e)
+    medida.numEtapas = Quibador::NUM_ETAPAS;
+    for (int e = 0; e < Quibador::NUM_ETAPAS; ++e)
     {
-        medida.nomes[e] = e < Quibador::NUM_ETAPAS ? Quibador::NOMES_ETAPAS[e] : "sequencer clock";
-        const double c = std::max (0.0, double (ciclos[e]) / total - double (vazio));
+        medida.nomes[e] = Quibador::NOMES_ETAPAS[e];
+        const double c = std::max (0.0, (double (ciclos[e]) - double (marcas[e]) * double (vazio)) / total);
         medida.nsPorAmostra[e] = c * nsPorCiclo;
         medida.nsTotal += medida.nsPorAmostra[e];
     }

@@ -20,7 +20,7 @@ struct MedidaEtapas
     /* Real-time factor (audio seconds per CPU second) of `compassos` bars of a program at a rate, the */  \
     /* engine driven as processBlock drives it in blocks of `bloco` samples; best of `repeticoes` runs. */ \
     double fatorTempoReal (int programa, bool faixa, double taxa, int compassos, int bloco, int repeticoes); \
-    /* Cost of each stage of one sample (and of the sequencer's clock) over the same render. */            \
+    /* Cost per sample of each stage (and of the sequencer's clock) over the same render, run by run. */  \
     MedidaEtapas custoEtapas (int programa, bool faixa, double taxa, int compassos);                       \
     const char* nomeMatematica();                                                                          \
     }

@@ -1,6 +1,6 @@
 // Real-time factors (audio seconds per CPU second, one core) of the engine with exact and with fast math,
 // side by side in one run, and of the processor's processBlock; the slowest 32-sample block and what
-// happened in it; the cost of each stage of one sample.
+// happened in it; the cost of each stage per sample.
 #include "Medir.h"
 
 #include "engine/Matematica.h"
@@ -287,9 +287,10 @@ int main()
 
     const auto etapasE = exata::custoEtapas (0, true, 48000.0, COMPASSOS);
     const auto etapasR = rapida::custoEtapas (0, true, 48000.0, COMPASSOS);
-    std::printf ("\ncost per stage, default 32-bar song, 48 kHz (ns per sample, time stamp counter read between\n"
-                 "stages; the reads themselves add to each figure: the whole render costs %.0f ns (exact) and\n"
-                 "%.0f ns (fast) per sample without them)\n", 1e9 / (48000.0 * cancaoExata), 1e9 / (48000.0 * cancaoRapida));
+    std::printf ("\ncost per stage, default 32-bar song, 48 kHz (ns per sample; each stage runs over a run of up to %d\n"
+                 "samples, the time stamp counter is read between stages and its own cost taken off; the whole\n"
+                 "render costs %.0f ns (exact) and %.0f ns (fast) per sample without the reads)\n",
+                 Quibador::CORRIDA, 1e9 / (48000.0 * cancaoExata), 1e9 / (48000.0 * cancaoRapida));
     std::printf ("  %-24s %8s %8s\n", "stage", "exact", "fast");
     for (int i = 0; i < etapasR.numEtapas; ++i)
         std::printf ("  %-24s %8.1f %8.1f\n", etapasR.nomes[i], etapasE.nsPorAmostra[i], etapasR.nsPorAmostra[i]);

@@ -11,7 +11,7 @@ namespace quibador
 {
 inline namespace QUIBADOR_MOTOR
 {
-teste::Cancao cantar (int programa, double taxa, int compassos, int bloco, bool semGlitch)
+teste::Cancao cantar (int programa, double taxa, int compassos, int bloco, bool semGlitch, bool amostraPorAmostra)
 {
     Quibador m;
     float valores[NUM_PARAMS];
@@ -35,11 +35,14 @@ teste::Cancao cantar (int programa, double taxa, int compassos, int bloco, bool 
         m.derivar();
         m.bpm = 120.0f;
         const int fim = std::min (total, i + bloco);
-        for (int j = i; j < fim; ++j)
-        {
-            m.clock (j * ppqPorAmostra);
-            m.process (c.esquerda[size_t (j)], c.direita[size_t (j)]);
-        }
+        if (amostraPorAmostra)
+            for (int j = i; j < fim; ++j)
+            {
+                m.clock (j * ppqPorAmostra);
+                m.process (c.esquerda[size_t (j)], c.direita[size_t (j)]);
+            }
+        else
+            m.tocar (0.0, ppqPorAmostra, i, fim, true, &c.esquerda[size_t (i)], &c.direita[size_t (i)]);
         for (const int64_t d : { int64_t (m.compasso), int64_t (m.passoAtual), int64_t (m.passoMelodia),
                                  int64_t (m.acorde), int64_t (m.secao), int64_t (m.contBumbo), int64_t (m.contCaixa),
                                  int64_t (m.contBaixo), int64_t (m.contArpejo), int64_t (m.contMelodia),

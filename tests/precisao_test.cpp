@@ -209,3 +209,23 @@ TEST (FastMath, TheSongIsTheSameWhateverTheBlockSize)
     const auto deNovo = rapida::cantar (8, 48000.0, 2, 64);
     EXPECT_TRUE (deNovo.esquerda == referencia.esquerda && deNovo.direita == referencia.direita) << "two runs";
 }
+
+// Rendering in runs, each stage over the run, gives the very bits of clocking and rendering sample by
+// sample, in both builds, for every program (glitch slices, section changes and note ends included) and
+// at rates whose runs are cut differently.
+TEST (FastMath, RunsGiveTheBitsOfSampleBySample)
+{
+    for (int programa = 0; programa < NUM_PROGRAMAS; ++programa)
+    {
+        for (const double taxa : { 48000.0, 44100.0 })
+        {
+            const auto amostras = rapida::cantar (programa, taxa, 5, 333, false, true);
+            const auto corridas = rapida::cantar (programa, taxa, 5, 333);
+            EXPECT_TRUE (corridas.esquerda == amostras.esquerda && corridas.direita == amostras.direita) << programa << " " << taxa;
+            EXPECT_EQ (corridas.decisoes, amostras.decisoes) << programa;
+        }
+        const auto amostras = exata::cantar (programa, 48000.0, 3, 4096, false, true);
+        const auto corridas = exata::cantar (programa, 48000.0, 3, 4096);
+        EXPECT_TRUE (corridas.esquerda == amostras.esquerda && corridas.direita == amostras.direita) << programa << " exact";
+    }
+}

@@ -84,23 +84,33 @@ inline float meiaVolta (float fase, float deslocamento)
     return p >= 1.0f ? p - 1.0f : p;
 }
 
-inline float serra (float& fase, float frequencia, float sampleRate)
+// A saw of phase step dt (passoFase of its frequency).
+inline float serraPasso (float& fase, float dt)
 {
-    const float dt = passoFase (frequencia, sampleRate);
     const float p = fase;
     const float y = 2.0f * p - 1.0f - blep (p, dt);
     avancar (fase, dt);
     return y;
 }
 
-// A rectangle that is high for `largura` of the cycle (0.5: square, 0.35: the arpeggio's pulse).
-inline float pulso (float& fase, float frequencia, float sampleRate, float largura)
+inline float serra (float& fase, float frequencia, float sampleRate)
 {
-    const float dt = passoFase (frequencia, sampleRate);
+    return serraPasso (fase, passoFase (frequencia, sampleRate));
+}
+
+// A rectangle that is high for `largura` of the cycle (0.5: square, 0.35: the arpeggio's pulse), of
+// phase step dt.
+inline float pulsoPasso (float& fase, float dt, float largura)
+{
     const float p = fase;
     const float y = (p < largura ? 1.0f : -1.0f) + blep (p, dt) - blep (meiaVolta (p, 1.0f - largura), dt);
     avancar (fase, dt);
     return y;
+}
+
+inline float pulso (float& fase, float frequencia, float sampleRate, float largura)
+{
+    return pulsoPasso (fase, passoFase (frequencia, sampleRate), largura);
 }
 
 // Voice filter cut-offs stay between 16 Hz and 0.45 of the sample rate.

@@ -34,6 +34,10 @@ public:
 
     // One sample: input x, decay time in seconds (60 dB), stereo out.
     void tick (float x, float tempoDecaimento, float& esquerda, float& direita);
+
+    // n samples: the same bits as n ticks, each stage over up to BLOCO samples at a time.
+    void processar (const float* entrada, float tempoDecaimento, float* esquerda, float* direita, int n);
+    static constexpr int BLOCO = 64;
 };
 } // namespace QUIBADOR_MOTOR
 } // namespace quibador

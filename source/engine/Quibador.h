@@ -226,30 +226,70 @@ public:
     // from `ppq` on, the note list cleared first and filled with the block's notes.
     void sequenciar (double ppq, double ppqPorAmostra, int amostras);
 
-    // Renders one stereo sample.
-    void process (float& esquerda, float& direita) { processar (esquerda, direita, [] (Etapa) {}); }
+    // The longest run of samples rendered stage by stage, between two of the sequencer's events.
+    static constexpr int CORRIDA = 64;
 
-    // The stages of one sample, for measuring: `marca` is called after each with the stage just done.
+    // Plays samples de..ate-1 of a stretch that starts at host position ppq, ppqPorAmostra apart, into
+    // esquerda[0..ate-de) and direita: the sequencer is clocked at every sample while the host plays
+    // (tocando), and the samples between its events are rendered in runs of up to CORRIDA, each stage
+    // over the whole run. The same bits as clock and process sample by sample, however the samples are
+    // cut into calls.
+    void tocar (double ppq, double ppqPorAmostra, int de, int ate, bool tocando, float* esquerda, float* direita)
+    {
+        tocar (ppq, ppqPorAmostra, de, ate, tocando, esquerda, direita, [] (Etapa) {});
+    }
+
+    template <class Marca>
+    void tocar (double ppq, double ppqPorAmostra, int de, int ate, bool tocando, float* esquerda, float* direita,
+                Marca&& marca)
+    {
+        // A run ends before a sample whose clock brings an event, or at CORRIDA samples.
+        int inicio = de;
+        for (int i = de; i < ate; ++i)
+        {
+            notas.amostra = i; // the notes this sample starts or ends are reported at it
+            const bool evento = tocando && acompanhar (ppq + double (i) * ppqPorAmostra);
+            if ((evento && i > inicio) || i - inicio == CORRIDA)
+            {
+                marca (ETAPA_RELOGIO);
+                renderizar (esquerda + (inicio - de), direita + (inicio - de), i - inicio, marca);
+                inicio = i;
+            }
+            if (evento)
+                tocarEventos (ppq + double (i) * ppqPorAmostra);
+        }
+        marca (ETAPA_RELOGIO);
+        if (ate > inicio)
+            renderizar (esquerda + (inicio - de), direita + (inicio - de), ate - inicio, marca);
+    }
+
+    // Renders n (1..CORRIDA) samples in which the sequencer does nothing.
+    void renderizar (float* esquerda, float* direita, int n) { renderizar (esquerda, direita, n, [] (Etapa) {}); }
+
+    // Renders one stereo sample.
+    void process (float& esquerda, float& direita) { renderizar (&esquerda, &direita, 1); }
+
+    // The stages of a run, for measuring: `marca` is called after each with the stage just done
+    // (ETAPA_RELOGIO: the sequencer's clock and events before a run).
     enum Etapa
     {
         ETAPA_GANHOS, ETAPA_BATERIA, ETAPA_CONTROLES, ETAPA_BAIXO, ETAPA_ARPEJO, ETAPA_MELODIA, ETAPA_PAD,
         ETAPA_MISTURA, ETAPA_SALA, ETAPA_ECO, ETAPA_BRILHO, ETAPA_DRIVE, ETAPA_GLITCH, ETAPA_CRUSH,
-        ETAPA_FITA, ETAPA_SAIDA, NUM_ETAPAS
+        ETAPA_FITA, ETAPA_SAIDA, ETAPA_RELOGIO, NUM_ETAPAS
     };
     static const char* const NOMES_ETAPAS[NUM_ETAPAS];
 
+    // Each stage runs over the whole run before the next starts: the work of one stage on successive
+    // samples is independent but for its own recursions, so the processor overlaps it.
     template <class Marca>
-    void processar (float& esquerda, float& direita, Marca&& marca)
+    void renderizar (float* esquerda, float* direita, int n, Marca&& marca)
     {
-        float g[5];
-        ganhos (g);
+        ganhos (n);
         marca (ETAPA_GANHOS);
-        float bumbo = 0.0f, caixa = 0.0f, chimbal = 0.0f;
-        tocarBateria (bumbo, caixa, chimbal);
+        tocarBateria (n);
         marca (ETAPA_BATERIA);
-        float baixo = 0.0f, arpejo = 0.0f, melodia = 0.0f, padE = 0.0f, padD = 0.0f;
-        tocarVozes (baixo, arpejo, melodia, padE, padD, marca);
-        mestre (g, bumbo, caixa, chimbal, baixo, arpejo, melodia, padE, padD, esquerda, direita, marca);
+        tocarVozes (n, marca);
+        mestre (n, esquerda, direita, marca);
     }
 
     // c(tau): the one-pole coefficient of a time constant in seconds.
@@ -259,94 +299,106 @@ public:
     static constexpr int NUM_ENTRADAS = 23;
     static float Quibador::* const ENTRADAS[NUM_ENTRADAS];
 
-    // The three stage groups of one sample, in the order process runs them.
+    // The three stage groups of one sample, in the order process runs them (single-sample forms of the
+    // run stages, for tests).
     void tocarBateria (float& bumbo, float& caixa, float& chimbal);
-    void tocarVozes (float& baixo, float& arpejo, float& melodia, float& padE, float& padD)
-    {
-        tocarVozes (baixo, arpejo, melodia, padE, padD, [] (Etapa) {});
-    }
+    void tocarVozes (float& baixo, float& arpejo, float& melodia, float& padE, float& padD);
     void mestre (const float (&ganhos)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
-                 float melodia, float padE, float padD, float& esquerda, float& direita)
-    {
-        mestre (ganhos, bumbo, caixa, chimbal, baixo, arpejo, melodia, padE, padD, esquerda, direita, [] (Etapa) {});
-    }
+                 float melodia, float padE, float padD, float& esquerda, float& direita);
 
 private:
-    // Per-sample values of the tonal voices that sound, computed together (ETAPA_CONTROLES).
+    // Per-sample values of the tonal voices, computed together (ETAPA_CONTROLES): what the voices that
+    // sound need of that sample.
     struct Controles
     {
-        bool soa[4] {};       // bass, arpeggio, melody, pad sound this sample
-        float frequencia[3] {}; // bass, arpeggio, melody (with vibrato)
-        CoefSvf filtro[4];      // bass, arpeggio, melody, pad
+        bool soa[4] {};          // bass, arpeggio, melody, pad sound this sample
+        float frequencia[3] {};  // bass, arpeggio, melody (with vibrato)
+        CoefSvf filtro[4];       // bass, arpeggio, melody, pad
+        float env[3] {};         // amplitude envelopes of bass, arpeggio, melody
+        float envFiltro[3] {};   // filter envelopes of the same (the bass uses its accent instead)
+        float acento = 0.0f;     // the bass's accent
+        float nivelPad = 0.0f;   // the pad's envelope times its chord envelope
     };
 
-    template <class Marca>
-    void tocarVozes (float& baixo, float& arpejo, float& melodia, float& padE, float& padD, Marca&& marca)
+    // The signals of one run between stages.
+    struct Corrida
     {
-        Controles c;
-        controlarVozes (c);
+        float g[5][CORRIDA];
+        float bumbo[CORRIDA], caixa[CORRIDA], chimbal[CORRIDA];
+        float ruidoFita[2][CORRIDA];
+        Controles controles[CORRIDA];
+        float baixo[CORRIDA], arpejo[CORRIDA], melodia[CORRIDA], padE[CORRIDA], padD[CORRIDA];
+        float secoE[CORRIDA], secoD[CORRIDA], envioSala[CORRIDA], envioEco[CORRIDA];
+        float salaE[CORRIDA], salaD[CORRIDA];
+        float x[2][CORRIDA];
+    };
+    Corrida corrida;
+
+    // The clock's bookkeeping of a host position (jumps, the last position seen): true when this
+    // position brings an event (the transport starts, a gate closes, a sixteenth is due).
+    bool acompanhar (double ppq);
+    // The events of a position that acompanhar announced.
+    void tocarEventos (double ppq);
+
+    template <class Marca>
+    void tocarVozes (int n, Marca&& marca)
+    {
+        controlarVozes (n);
         marca (ETAPA_CONTROLES);
-        if (c.soa[0])
-            baixo = tocarBaixo (c);
+        tocarBaixo (n);
         marca (ETAPA_BAIXO);
-        if (c.soa[1])
-            arpejo = tocarArpejo (c);
+        tocarArpejo (n);
         marca (ETAPA_ARPEJO);
-        if (c.soa[2])
-            melodia = tocarMelodiaVoz (c);
+        tocarMelodiaVoz (n);
         marca (ETAPA_MELODIA);
-        if (c.soa[3])
-            tocarPad (c, padE, padD);
+        tocarPad (n);
         marca (ETAPA_PAD);
     }
 
     template <class Marca>
-    void mestre (const float (&g)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
-                 float melodia, float padE, float padD, float& esquerda, float& direita, Marca&& marca)
+    void mestre (int n, float* esquerda, float* direita, Marca&& marca)
     {
-        float seco[2], envioSala, envioEco;
-        misturar (g, bumbo, caixa, chimbal, baixo, arpejo, melodia, padE, padD, seco, envioSala, envioEco);
+        misturar (n);
         marca (ETAPA_MISTURA);
-        float salaE = 0.0f, salaD = 0.0f;
-        sala.tick (envioSala, tempoSala, salaE, salaD);
+        sala.processar (corrida.envioSala, tempoSala, corrida.salaE, corrida.salaD, n);
         marca (ETAPA_SALA);
-        float x[2];
-        ecoar (envioEco, seco, salaE, salaD, x);
+        ecoar (n);
         marca (ETAPA_ECO);
-        aplicarBrilho (x);
+        aplicarBrilho (n);
         marca (ETAPA_BRILHO);
-        saturar (x);
+        saturar (n);
         marca (ETAPA_DRIVE);
-        repetirGlitch (x);
+        repetirGlitch (n);
         marca (ETAPA_GLITCH);
-        esmagar (x);
+        esmagar (n);
         marca (ETAPA_CRUSH);
-        passarFita (x);
+        passarFita (n);
         marca (ETAPA_FITA);
-        limitar (x, esquerda, direita);
+        limitar (n, esquerda, direita);
         marca (ETAPA_SAIDA);
     }
 
     // Group gains glide to their targets; sections mute groups only while the host plays.
-    void ganhos (float (&g)[5]);
+    void ganhos (int n);
+    // The drums (and the tape's noise draws, which follow theirs in the one noise sequence).
+    void tocarBateria (int n, bool sortearFita = true);
 
     // Tonal voices: envelopes, then pitch, cut-off and filter coefficients of the voices that sound.
-    void controlarVozes (Controles& c);
-    float tocarBaixo (const Controles& c);
-    float tocarArpejo (const Controles& c);
-    float tocarMelodiaVoz (const Controles& c);
-    void tocarPad (const Controles& c, float& padE, float& padD);
+    void controlarVozes (int n);
+    void tocarBaixo (int n);
+    void tocarArpejo (int n);
+    void tocarMelodiaVoz (int n);
+    void tocarPad (int n);
 
     // Master chain stages, in order.
-    void misturar (const float (&g)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
-                   float melodia, float padE, float padD, float (&seco)[2], float& envioSala, float& envioEco);
-    void ecoar (float envioEco, const float (&seco)[2], float salaE, float salaD, float (&x)[2]);
-    void aplicarBrilho (float (&x)[2]);
-    void saturar (float (&x)[2]);
-    void repetirGlitch (float (&x)[2]);
-    void esmagar (float (&x)[2]);
-    void passarFita (float (&x)[2]);
-    void limitar (const float (&x)[2], float& esquerda, float& direita);
+    void misturar (int n);
+    void ecoar (int n);
+    void aplicarBrilho (int n);
+    void saturar (int n);
+    void repetirGlitch (int n);
+    void esmagar (int n);
+    void passarFita (int n);
+    void limitar (int n, float* esquerda, float* direita);
 
     // Sequencer stages of one sixteenth, in order (after novoCompasso when the bar changes).
     void rolarGlitch (int64_t n);

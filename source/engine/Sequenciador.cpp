@@ -15,6 +15,12 @@ inline namespace QUIBADOR_MOTOR
 {
 void Quibador::clock (double ppq)
 {
+    if (acompanhar (ppq))
+        tocarEventos (ppq);
+}
+
+bool Quibador::acompanhar (double ppq)
+{
     // A jump back, or forward by more than half a quarter, realigns without playing what was skipped.
     const bool salto = ppq < ultimoPpq - 0.000001 || ppq > ultimoPpq + 0.5;
     if (salto || proximoPasso < 0)
@@ -33,7 +39,17 @@ void Quibador::clock (double ppq)
 
     // Pre-roll: the song starts at position 0.
     if (ppq < 0.0)
-        return;
+        return false;
+    if (! rodando || double (proximoPasso) * 0.25 <= ppq + 0.000000001)
+        return true;
+    for (const auto* voz : { &vozBaixo, &vozArpejo, &vozMelodia })
+        if (voz->fim >= 0.0 && ppq >= voz->fim)
+            return true;
+    return false;
+}
+
+void Quibador::tocarEventos (double ppq)
+{
     rodando = true;
 
     for (auto* voz : { &vozBaixo, &vozArpejo, &vozMelodia })

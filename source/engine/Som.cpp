@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quibador
 {
@@ -12,7 +13,7 @@ using namespace dsp;
 
 const char* const Quibador::NOMES_ETAPAS[NUM_ETAPAS] = {
     "group gains", "drums", "voice controls", "bass", "arpeggio", "melody", "pad", "mix and sends",
-    "room", "echo", "shelf", "drive", "glitch repeat", "crush", "tape", "DC blocker, clip",
+    "room", "echo", "shelf", "drive", "glitch repeat", "crush", "tape", "DC blocker, clip", "sequencer clock",
 };
 
 namespace
@@ -36,41 +37,55 @@ typedef float V8 __attribute__ ((vector_size (32)));
 
 inline V4 todos4 (float x) { return V4 { x, x, x, x }; }
 
-// Four band-limited saws at once (the same arithmetic as serra, lane by lane); the phases advance.
-__attribute__ ((always_inline)) inline V4 serras (V4& fase, V4 frequencia, float sampleRate)
+// Four band-limited saws at once (the same arithmetic as serra, lane by lane); the phases advance. The
+// step dt is given (it changes only with the frequency), and the correction's divisions are done only
+// when a lane is within a step of the wrap.
+__attribute__ ((always_inline)) inline V4 serras (V4& fase, V4 dt)
 {
-    const V4 bruto = frequencia / sampleRate;
-    const V4 dt = todos4 (0.45f) < bruto ? todos4 (0.45f) : bruto;
+    typedef int32_t I4 __attribute__ ((vector_size (16)));
     const V4 p = fase;
-    const V4 t1 = p / dt;
-    const V4 t2 = (p - 1.0f) / dt;
-    const V4 antes = 2.0f * t1 - t1 * t1 - 1.0f;
-    const V4 depois = t2 * t2 + 2.0f * t2 + 1.0f;
-    const V4 blep = p < dt ? antes : (p > 1.0f - dt ? depois : todos4 (0.0f));
+    const I4 antes = p < dt;
+    const I4 depois = p > 1.0f - dt;
+    V4 blep = todos4 (0.0f);
+    I4 alguma = antes | depois;
+    if ((alguma[0] | alguma[1] | alguma[2] | alguma[3]) != 0)
+    {
+        const V4 t1 = p / dt;
+        const V4 t2 = (p - 1.0f) / dt;
+        const V4 a = 2.0f * t1 - t1 * t1 - 1.0f;
+        const V4 d = t2 * t2 + 2.0f * t2 + 1.0f;
+        blep = antes ? a : (depois ? d : todos4 (0.0f));
+    }
     const V4 y = 2.0f * p - 1.0f - blep;
     const V4 adiante = p + dt;
     fase = adiante >= 1.0f ? adiante - 1.0f : adiante;
     return y;
 }
 
+// The phase step of four saws: their frequency over the rate, at most 0.45.
+__attribute__ ((always_inline)) inline V4 passos (V4 frequencia, float sampleRate)
+{
+    const V4 bruto = frequencia / sampleRate;
+    return todos4 (0.45f) < bruto ? todos4 (0.45f) : bruto;
+}
+
 // The pad's twelve saws (three per voice, the voices side by side in four lanes) and its eight filter
-// ticks (left and right of each voice in eight lanes), with the same arithmetic as the scalar helpers.
-__attribute__ ((always_inline)) inline void
-    padVetorial (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, float w, float sampleRate,
-                 const CoefSvf& c, float& somaE, float& somaD)
+// ticks (left and right of each voice in eight lanes) over n samples, with the same arithmetic as the
+// scalar helpers; the state stays in registers from the first sample to the last.
+struct EntradaPad
+{
+    float frequencia[4]; // of the four voices
+    CoefSvf filtro;
+    float nivel;
+};
+
+__attribute__ ((always_inline)) inline void padVetorial (VozPad (&vozes)[4], const EntradaPad* entrada, int n, float razao,
+                                                         float w, float sampleRate, float* padE, float* padD)
 {
     V4 fases[3];
     for (int o = 0; o < 3; ++o)
         fases[o] = V4 { vozes[0].fase[o], vozes[1].fase[o], vozes[2].fase[o], vozes[3].fase[o] };
-    const V4 f { frequencia[0], frequencia[1], frequencia[2], frequencia[3] };
-    const V4 s1 = serras (fases[0], f / razao, sampleRate);
-    const V4 s2 = serras (fases[1], f, sampleRate);
-    const V4 s3 = serras (fases[2], f * razao, sampleRate);
-    const V4 entradaE = s1 * (1.0f + w) + s2 + s3 * (1.0f - w);
-    const V4 entradaD = s1 * (1.0f - w) + s2 + s3 * (1.0f + w);
-
-    const V8 x { entradaE[0], entradaE[1], entradaE[2], entradaE[3], entradaD[0], entradaD[1], entradaD[2], entradaD[3] };
-    V8 ic1, ic2;
+    V8 ic1, ic2, banda {}, agudo {};
     for (int i = 0; i < 4; ++i)
     {
         ic1[i] = vozes[i].filtroE.ic1;
@@ -78,12 +93,38 @@ __attribute__ ((always_inline)) inline void
         ic1[i + 4] = vozes[i].filtroD.ic1;
         ic2[i + 4] = vozes[i].filtroD.ic2;
     }
-    const V8 d = x - ic2;
-    const V8 banda = c.a1 * ic1 + c.a2 * d;
-    const V8 grave = ic2 + c.a2 * ic1 + c.a3 * d;
-    ic1 = 2.0f * banda - ic1;
-    ic2 = 2.0f * grave - ic2;
-    const V8 agudo = x - c.k * banda - grave;
+    // The steps are computed again only when the frequencies move (chord glides).
+    V4 f = todos4 (-1.0f), dt1 {}, dt2 {}, dt3 {};
+    for (int j = 0; j < n; ++j)
+    {
+        const EntradaPad& e = entrada[j];
+        const CoefSvf& c = e.filtro;
+        V4 nova;
+        std::memcpy (&nova, e.frequencia, sizeof nova);
+        const auto mudou = nova != f;
+        if ((mudou[0] | mudou[1] | mudou[2] | mudou[3]) != 0)
+        {
+            f = nova;
+            dt1 = passos (f / razao, sampleRate);
+            dt2 = passos (f, sampleRate);
+            dt3 = passos (f * razao, sampleRate);
+        }
+        const V4 s1 = serras (fases[0], dt1);
+        const V4 s2 = serras (fases[1], dt2);
+        const V4 s3 = serras (fases[2], dt3);
+        const V4 entradaE = s1 * (1.0f + w) + s2 + s3 * (1.0f - w);
+        const V4 entradaD = s1 * (1.0f - w) + s2 + s3 * (1.0f + w);
+
+        const V8 x { entradaE[0], entradaE[1], entradaE[2], entradaE[3], entradaD[0], entradaD[1], entradaD[2], entradaD[3] };
+        const V8 d = x - ic2;
+        banda = c.a1 * ic1 + c.a2 * d;
+        const V8 grave = ic2 + c.a2 * ic1 + c.a3 * d;
+        ic1 = 2.0f * banda - ic1;
+        ic2 = 2.0f * grave - ic2;
+        agudo = x - c.k * banda - grave;
+        padE[j] = (((grave[0] + grave[1]) + grave[2]) + grave[3]) * e.nivel;
+        padD[j] = (((grave[4] + grave[5]) + grave[6]) + grave[7]) * e.nivel;
+    }
     for (int i = 0; i < 4; ++i)
     {
         auto& v = vozes[i];
@@ -92,25 +133,22 @@ __attribute__ ((always_inline)) inline void
         v.filtroE = { ic1[i], ic2[i], banda[i], agudo[i] };
         v.filtroD = { ic1[i + 4], ic2[i + 4], banda[i + 4], agudo[i + 4] };
     }
-    somaE = ((grave[0] + grave[1]) + grave[2]) + grave[3];
-    somaD = ((grave[4] + grave[5]) + grave[6]) + grave[7];
 }
 
 // Built for the SSE2 baseline and for AVX2; the processor's own is chosen once, when the library loads
 // (the results are the same bits).
-typedef void (*FuncaoPad) (VozPad (&)[4], const float (&)[4], float, float, float, const CoefSvf&, float&, float&);
+typedef void (*FuncaoPad) (VozPad (&)[4], const EntradaPad*, int, float, float, float, float*, float*);
 
-void padSse2 (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, float w, float sampleRate,
-              const CoefSvf& c, float& somaE, float& somaD)
+void padSse2 (VozPad (&vozes)[4], const EntradaPad* entrada, int n, float razao, float w, float sampleRate, float* padE, float* padD)
 {
-    padVetorial (vozes, frequencia, razao, w, sampleRate, c, somaE, somaD);
+    padVetorial (vozes, entrada, n, razao, w, sampleRate, padE, padD);
 }
 
 #if defined(__x86_64__)
-__attribute__ ((target ("avx2"))) void padAvx2 (VozPad (&vozes)[4], const float (&frequencia)[4], float razao, float w,
-                                                float sampleRate, const CoefSvf& c, float& somaE, float& somaD)
+__attribute__ ((target ("avx2"))) void padAvx2 (VozPad (&vozes)[4], const EntradaPad* entrada, int n, float razao, float w,
+                                                float sampleRate, float* padE, float* padD)
 {
-    padVetorial (vozes, frequencia, razao, w, sampleRate, c, somaE, somaD);
+    padVetorial (vozes, entrada, n, razao, w, sampleRate, padE, padD);
 }
 
 FuncaoPad escolherPad()
@@ -125,337 +163,708 @@ FuncaoPad escolherPad() { return padSse2; }
 const FuncaoPad pad4x3 = escolherPad();
 } // namespace
 
-void Quibador::ganhos (float (&g)[5])
+void Quibador::ganhos (int n)
 {
+    // Five independent glides side by side, sample after sample.
     const bool toca[5] = { tocaBateria, tocaBaixo, tocaArpejo, tocaMelodia, tocaPad };
-    for (int i = 0; i < 5; ++i)
+    float alvo[5], g[5];
+    for (int k = 0; k < 5; ++k)
     {
-        const float alvo = toca[i] || ! rodando ? ganhoAlvo[i] : 0.0f;
-        ganhoSuave[i] += (alvo - ganhoSuave[i]) * cSuave;
-        g[i] = ganhoSuave[i];
+        alvo[k] = toca[k] || ! rodando ? ganhoAlvo[k] : 0.0f;
+        g[k] = ganhoSuave[k];
+    }
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 5; ++k)
+        {
+            g[k] += (alvo[k] - g[k]) * cSuave;
+            corrida.g[k][i] = g[k];
+        }
+    for (int k = 0; k < 5; ++k)
+        ganhoSuave[k] = g[k];
+}
+
+void Quibador::tocarBateria (int n, bool sortearFita)
+{
+    const float dt = 1.0f / sampleRate;
+    auto& r = corrida;
+
+    // Which drums sound in each sample, and their times.
+    bool soa[CORRIDA][3];
+    float tempos[CORRIDA][3];
+    bool alguma = false;
+    // (locals: the flags' stores would otherwise send the times through memory every sample)
+    float tb = bumboT, tc = caixaT, th = chimbalT;
+    for (int i = 0; i < n; ++i)
+    {
+        const bool b = tb < 0.7f, c = tc < 0.6f, h = th < 1.0f;
+        soa[i][0] = b;
+        soa[i][1] = c;
+        soa[i][2] = h;
+        tempos[i][0] = tb;
+        tempos[i][1] = tc;
+        tempos[i][2] = th;
+        tb = b ? tb + dt : tb;
+        tc = c ? tc + dt : tc;
+        th = h ? th + dt : th;
+        alguma = alguma || b || c || h;
+    }
+    bumboT = tb;
+    caixaT = tc;
+    chimbalT = th;
+    if (! alguma)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            r.bumbo[i] = r.caixa[i] = r.chimbal[i] = 0.0f;
+            // The tape's hiss draws from the same generator right after the drums of each sample.
+            if (sortearFita)
+            {
+                r.ruidoFita[0][i] = sortearRuido (ruido);
+                r.ruidoFita[1][i] = sortearRuido (ruido);
+            }
+        }
+        return;
+    }
+
+    // The decays of all three drums, four at a time: kick pitch, body and click, hi-hat; snare gate,
+    // body and noise (a decay is used only while its drum sounds).
+    mat::Quatro e1[CORRIDA], e2[CORRIDA];
+    for (int i = 0; i < n; ++i)
+    {
+        const float b = tempos[i][0], c = tempos[i][1], h = tempos[i][2];
+        e1[i] = mat::exp (-mat::Quatro { b, b, b, h } / mat::Quatro { 0.028f, decaiBumbo, 0.0015f, chimbalDecai });
+        e2[i] = mat::exp (-mat::Quatro { c - portaCaixa, c, c, 0.0f } / mat::Quatro { 0.012f, 0.05f, 0.04f, 1.0f });
+    }
+
+    // Phases and noise, in the order kick, snare, hi-hat (the noise draws follow that order)
+    float fases[CORRIDA][2], cliques[CORRIDA], chiados[CORRIDA];
+    float faseBumbo = bumboFase, faseCaixa = caixaFase;
+    uint32_t semente = ruido;
+    Svf filtroCaixa = caixaFiltro, filtroChimbal = chimbalFiltro;
+    for (int i = 0; i < n; ++i)
+    {
+        cliques[i] = 0.0f;
+        chiados[i] = 0.0f;
+        r.chimbal[i] = 0.0f;
+        if (soa[i][0])
+        {
+            faseBumbo += (44.0f + 120.0f * e1[i][0]) * dt;
+            if (faseBumbo >= 1.0f)
+                faseBumbo -= 1.0f;
+            cliques[i] = 0.3f * sortearRuido (semente) * e1[i][2];
+        }
+        if (soa[i][1])
+        {
+            faseCaixa += 190.0f * dt;
+            if (faseCaixa >= 1.0f)
+                faseCaixa -= 1.0f;
+            tick (filtroCaixa, coefCaixa, sortearRuido (semente));
+            chiados[i] = 0.7f * filtroCaixa.banda + 0.5f * filtroCaixa.agudo;
+        }
+        if (soa[i][2])
+        {
+            tick (filtroChimbal, coefChimbal, sortearRuido (semente));
+            r.chimbal[i] = filtroChimbal.agudo * chimbalVel * e1[i][3];
+        }
+        fases[i][0] = faseBumbo;
+        fases[i][1] = faseCaixa;
+        // The tape's hiss draws from the same generator right after the drums of each sample.
+        if (sortearFita)
+        {
+            r.ruidoFita[0][i] = sortearRuido (semente);
+            r.ruidoFita[1][i] = sortearRuido (semente);
+        }
+    }
+    bumboFase = faseBumbo;
+    caixaFase = faseCaixa;
+    ruido = semente;
+    caixaFiltro = filtroCaixa;
+    chimbalFiltro = filtroChimbal;
+
+    // The bodies, two samples at a time; kick and snare.
+    float corpos[CORRIDA][2];
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const mat::Quatro q = mat::sin (mat::Quatro { DOIS_PI * fases[i][0], DOIS_PI * fases[i][1],
+                                                      DOIS_PI * fases[j][0], DOIS_PI * fases[j][1] });
+        corpos[i][0] = q[0];
+        corpos[i][1] = q[1];
+        corpos[j][0] = q[2];
+        corpos[j][1] = q[3];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        r.bumbo[i] = 1.6f * bumboVel * (cliques[i] + e1[i][1] * corpos[i][0]);
+        r.caixa[i] = 0.0f;
+        if (soa[i][1])
+        {
+            const float porta = tempos[i][1] < portaCaixa ? 1.0f : e2[i][0];
+            const float corpo = 0.6f * corpos[i][1] * e2[i][1];
+            const float chiado = chiados[i] * (0.22f + 0.78f * e2[i][2]) * porta;
+            r.caixa[i] = caixaVel * (corpo + chiado);
+        }
+    }
+    for (int i = 0; i < n; i += 4)
+    {
+        mat::Quatro q;
+        for (int k = 0; k < 4; ++k)
+            q[k] = r.bumbo[std::min (i + k, n - 1)];
+        q = mat::tanh (q);
+        for (int k = 0; k < 4 && i + k < n; ++k)
+            r.bumbo[i + k] = soa[i + k][0] ? q[k] : 0.0f;
     }
 }
 
 void Quibador::tocarBateria (float& bumbo, float& caixa, float& chimbal)
 {
-    const bool soaBumbo = bumboT < 0.7f;
-    const bool soaCaixa = caixaT < 0.6f;
-    const bool soaChimbal = chimbalT < 1.0f;
-    if (! (soaBumbo || soaCaixa || soaChimbal))
-        return;
-
-    const float dt = 1.0f / sampleRate;
-
-    // The decays of all three drums, four at a time: kick pitch, body and click, hi-hat; snare gate,
-    // body and noise.
-    mat::Quatro e1 = -mat::Quatro { bumboT, bumboT, bumboT, chimbalT } / mat::Quatro { 0.028f, decaiBumbo, 0.0015f, chimbalDecai };
-    mat::Quatro e2 = -mat::Quatro { caixaT - portaCaixa, caixaT, caixaT, 0.0f } / mat::Quatro { 0.012f, 0.05f, 0.04f, 1.0f };
-    if (soaBumbo || soaChimbal)
-        e1 = mat::exp (e1);
-    if (soaCaixa)
-        e2 = mat::exp (e2);
-
-    // Phases and noise, in the order kick, snare, hi-hat (the noise draws follow that order)
-    float clique = 0.0f;
-    if (soaBumbo)
-    {
-        bumboFase += (44.0f + 120.0f * e1[0]) * dt;
-        if (bumboFase >= 1.0f)
-            bumboFase -= 1.0f;
-        clique = 0.3f * sortearRuido (ruido) * e1[2];
-    }
-    if (soaCaixa)
-    {
-        caixaFase += 190.0f * dt;
-        if (caixaFase >= 1.0f)
-            caixaFase -= 1.0f;
-        tick (caixaFiltro, coefCaixa, sortearRuido (ruido));
-    }
-    if (soaChimbal)
-        tick (chimbalFiltro, coefChimbal, sortearRuido (ruido));
-
-    mat::Quatro corpos { DOIS_PI * bumboFase, DOIS_PI * caixaFase, 0.0f, 0.0f };
-    if (soaBumbo || soaCaixa)
-        corpos = mat::sin (corpos);
-
-    if (soaBumbo)
-    {
-        bumbo = mat::tanh (1.6f * bumboVel * (clique + e1[1] * corpos[0]));
-        bumboT += dt;
-    }
-    if (soaCaixa)
-    {
-        const float porta = caixaT < portaCaixa ? 1.0f : e2[0];
-        const float corpo = 0.6f * corpos[1] * e2[1];
-        const float chiado = (0.7f * caixaFiltro.banda + 0.5f * caixaFiltro.agudo) * (0.22f + 0.78f * e2[2]) * porta;
-        caixa = caixaVel * (corpo + chiado);
-        caixaT += dt;
-    }
-    if (soaChimbal)
-    {
-        chimbal = chimbalFiltro.agudo * chimbalVel * e1[3];
-        chimbalT += dt;
-    }
+    tocarBateria (1, false);
+    bumbo = corrida.bumbo[0];
+    caixa = corrida.caixa[0];
+    chimbal = corrida.chimbal[0];
 }
 
-void Quibador::controlarVozes (Controles& c)
+void Quibador::controlarVozes (int n)
 {
     const float dt = 1.0f / sampleRate;
-
     auto& b = vozBaixo;
-    seguir (b.env, b.gate, cAtaqueBaixo, cSolturaBaixo);
-    b.envFiltro *= 1.0f - cEnvFiltroBaixo;
-    acentoBaixo *= 1.0f - cAcentoBaixo;
-
     auto& a = vozArpejo;
-    seguir (a.env, a.gate, cAtaqueArpejo, cSuave);
-    a.envFiltro *= 1.0f - cEnvFiltroArpejo;
-
     auto& m = vozMelodia;
-    m.nota += (m.alvo - m.nota) * (m.ligada ? cGlideMelodia : 1.0f);
-    seguir (m.env, m.gate, cAtaqueMelodia, cSolturaMelodia);
-    m.envFiltro *= 1.0f - cEnvFiltroMelodia;
-    m.tempo += dt;
 
-    // The pad sounds only while the host plays and the section lets it.
-    seguir (envPad, tocaPad && rodando, cAtaquePad, cSolturaPad);
-
-    c.soa[0] = b.env > SILENCIO;
-    c.soa[1] = a.env > SILENCIO;
-    c.soa[2] = m.env > SILENCIO;
-    c.soa[3] = envPad > SILENCIO;
-    if (! (c.soa[0] || c.soa[1] || c.soa[2] || c.soa[3]))
-        return;
-
-    // Melody vibrato and the pad's slow sweep
-    if (c.soa[2])
+    // Envelopes, glides and slow phases, sample after sample; what the cut-offs need is kept.
+    float fases[CORRIDA][2];     // melody vibrato, pad sweep
+    float notaMelodia[CORRIDA], tempoMelodia[CORRIDA], envFiltroBaixo[CORRIDA], acorde[CORRIDA];
+    bool alguma[CORRIDA];
+    // (locals: the flags' stores would otherwise send every envelope through memory every sample)
+    float envB = b.env, envFB = b.envFiltro, acento = acentoBaixo;
+    float envA = a.env, envFA = a.envFiltro;
+    float notaM = m.nota, envM = m.env, envFM = m.envFiltro, tempoM = m.tempo;
+    float envP = envPad, acordeP = envAcorde, vibrato = faseVibrato, lfo = faseLfoPad;
+    const bool gateB = b.gate, gateA = a.gate, gateM = m.gate, gateP = tocaPad && rodando;
+    const float glide = m.ligada ? cGlideMelodia : 1.0f;
+    for (int i = 0; i < n; ++i)
     {
-        faseVibrato += 5.3f * dt;
-        if (faseVibrato >= 1.0f)
-            faseVibrato -= 1.0f;
-    }
-    if (c.soa[3])
-    {
-        faseLfoPad += 0.08f * dt;
-        if (faseLfoPad >= 1.0f)
-            faseLfoPad -= 1.0f;
-    }
-    const mat::Quatro senos = mat::sin (mat::Quatro { DOIS_PI * faseVibrato, DOIS_PI * faseLfoPad, 0.0f, 0.0f });
-    const float profundidade = 0.22f * std::min (1.0f, std::max (0.0f, 2.0f * (m.tempo - 0.3f)));
-    const float alturaMelodia = m.nota + profundidade * senos[0];
+        Controles& c = corrida.controles[i];
+        seguir (envB, gateB, cAtaqueBaixo, cSolturaBaixo);
+        envFB *= 1.0f - cEnvFiltroBaixo;
+        acento *= 1.0f - cAcentoBaixo;
 
-    const float alturas[3] = { b.nota, a.nota, alturaMelodia };
-    for (int i = 0; i < 3; ++i)
-        if (c.soa[i] && alturas[i] != notaCalculada[i])
+        seguir (envA, gateA, cAtaqueArpejo, cSuave);
+        envFA *= 1.0f - cEnvFiltroArpejo;
+
+        notaM += (m.alvo - notaM) * glide;
+        seguir (envM, gateM, cAtaqueMelodia, cSolturaMelodia);
+        envFM *= 1.0f - cEnvFiltroMelodia;
+        tempoM += dt;
+
+        // The pad sounds only while the host plays and the section lets it.
+        seguir (envP, gateP, cAtaquePad, cSolturaPad);
+
+        const bool soaB = envB > SILENCIO, soaA = envA > SILENCIO, soaM = envM > SILENCIO, soaP = envP > SILENCIO;
+        c.soa[0] = soaB;
+        c.soa[1] = soaA;
+        c.soa[2] = soaM;
+        c.soa[3] = soaP;
+        c.env[0] = envB;
+        c.env[1] = envA;
+        c.env[2] = envM;
+        c.envFiltro[1] = envFA;
+        c.envFiltro[2] = envFM;
+        c.acento = acento;
+        alguma[i] = soaB || soaA || soaM || soaP;
+
+        // Melody vibrato and the pad's slow sweep
+        if (soaM)
         {
-            notaCalculada[i] = alturas[i];
-            frequenciaVoz[i] = frequencia (alturas[i]);
+            vibrato += 5.3f * dt;
+            if (vibrato >= 1.0f)
+                vibrato -= 1.0f;
         }
-    for (int i = 0; i < 3; ++i)
-        c.frequencia[i] = frequenciaVoz[i];
+        if (soaP)
+        {
+            lfo += 0.08f * dt;
+            if (lfo >= 1.0f)
+                lfo -= 1.0f;
+        }
+        fases[i][0] = vibrato;
+        fases[i][1] = lfo;
+        notaMelodia[i] = notaM;
+        tempoMelodia[i] = tempoM;
+        envFiltroBaixo[i] = envFB;
+        acorde[i] = acordeP;
 
-    // Cut-offs, as powers of two
-    const mat::Quatro q = mat::exp2 (mat::Quatro { 7.5f * brilho + 2.5f * (1.0f + resso) * b.envFiltro,
-                                                   7.0f * brilho + (2.5f + 3.5f * resso) * a.envFiltro,
-                                                   6.8f * brilho + (1.5f + 3.0f * resso) * m.envFiltro,
-                                                   0.7f * senos[1] + 7.5f * brilho + 1.5f * envAcorde * (1.0f - pegada) });
+        // The pad's level of this sample, then its chord envelope moves on.
+        if (soaP)
+        {
+            c.nivelPad = envP * acordeP;
+            acordeP += (sustentoPad - acordeP) * cAcorde;
+        }
+    }
+    b.env = envB;
+    b.envFiltro = envFB;
+    acentoBaixo = acento;
+    a.env = envA;
+    a.envFiltro = envFA;
+    m.nota = notaM;
+    m.env = envM;
+    m.envFiltro = envFM;
+    m.tempo = tempoM;
+    envPad = envP;
+    envAcorde = acordeP;
+    faseVibrato = vibrato;
+    faseLfoPad = lfo;
 
-    // Filter coefficients: g = tan(pi * F / rate) of the four cut-offs at once
-    const mat::Quatro cortes = q * mat::Quatro { 30.0f, 80.0f, 160.0f, 60.0f };
-    // limitarCorte and pi F / rate, lane by lane
-    const mat::Quatro teto = mat::Quatro {} + 0.45f * sampleRate;
-    const mat::Quatro acima = cortes < 16.0f ? mat::Quatro {} + 16.0f : cortes;
-    const mat::Quatro limitado = teto < acima ? teto : acima;
-    const mat::Quatro g = mat::tan (PI * limitado / sampleRate);
-    const mat::Quatro k { kVoz, kVoz, kVoz, kPad };
-    const mat::Quatro a1 = 1.0f / (1.0f + g * (g + k));
-    const mat::Quatro a2 = g * a1;
-    const mat::Quatro a3 = g * a2;
-    for (int i = 0; i < 4; ++i)
-        c.filtro[i] = { a1[i], a2[i], a3[i], k[i] };
+    // The two sines of two samples at once.
+    float senos[CORRIDA][2];
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const mat::Quatro q = mat::sin (mat::Quatro { DOIS_PI * fases[i][0], DOIS_PI * fases[i][1],
+                                                      DOIS_PI * fases[j][0], DOIS_PI * fases[j][1] });
+        senos[i][0] = q[0];
+        senos[i][1] = q[1];
+        senos[j][0] = q[2];
+        senos[j][1] = q[3];
+    }
+
+    // Pitches of the voices that sound; a frequency is recomputed only when its pitch moved.
+    for (int i = 0; i < n; ++i)
+    {
+        Controles& c = corrida.controles[i];
+        if (! alguma[i])
+            continue;
+        const float profundidade = 0.22f * std::min (1.0f, std::max (0.0f, 2.0f * (tempoMelodia[i] - 0.3f)));
+        const float alturas[3] = { b.nota, a.nota, notaMelodia[i] + profundidade * senos[i][0] };
+        for (int k = 0; k < 3; ++k)
+            if (c.soa[k] && alturas[k] != notaCalculada[k])
+            {
+                notaCalculada[k] = alturas[k];
+                frequenciaVoz[k] = frequencia (alturas[k]);
+            }
+        for (int k = 0; k < 3; ++k)
+            c.frequencia[k] = frequenciaVoz[k];
+    }
+
+    // Cut-offs and filter coefficients: two samples' four cut-offs at once, in eight lanes.
+    const float teto = 0.45f * sampleRate;
+    const mat::Oito k { kVoz, kVoz, kVoz, kPad, kVoz, kVoz, kVoz, kPad };
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const Controles& c = corrida.controles[i];
+        const Controles& d = corrida.controles[j];
+        // Cut-offs, as powers of two
+        const mat::Oito q = mat::exp2 (mat::Oito { 7.5f * brilho + 2.5f * (1.0f + resso) * envFiltroBaixo[i],
+                                                   7.0f * brilho + (2.5f + 3.5f * resso) * c.envFiltro[1],
+                                                   6.8f * brilho + (1.5f + 3.0f * resso) * c.envFiltro[2],
+                                                   0.7f * senos[i][1] + 7.5f * brilho + 1.5f * acorde[i] * (1.0f - pegada),
+                                                   7.5f * brilho + 2.5f * (1.0f + resso) * envFiltroBaixo[j],
+                                                   7.0f * brilho + (2.5f + 3.5f * resso) * d.envFiltro[1],
+                                                   6.8f * brilho + (1.5f + 3.0f * resso) * d.envFiltro[2],
+                                                   0.7f * senos[j][1] + 7.5f * brilho + 1.5f * acorde[j] * (1.0f - pegada) });
+
+        // Filter coefficients: g = tan(pi * F / rate) of the cut-offs
+        const mat::Oito cortes = q * mat::Oito { 30.0f, 80.0f, 160.0f, 60.0f, 30.0f, 80.0f, 160.0f, 60.0f };
+        // limitarCorte and pi F / rate, lane by lane
+        const mat::Oito acima = cortes < 16.0f ? mat::Oito {} + 16.0f : cortes;
+        const mat::Oito limitado = teto < acima ? mat::Oito {} + teto : acima;
+        const mat::Oito g = mat::tan (PI * limitado / sampleRate);
+        const mat::Oito a1 = 1.0f / (1.0f + g * (g + k));
+        const mat::Oito a2 = g * a1;
+        const mat::Oito a3 = g * a2;
+        for (int v = 0; v < 4; ++v)
+        {
+            corrida.controles[i].filtro[v] = { a1[v], a2[v], a3[v], k[v] };
+            corrida.controles[j].filtro[v] = { a1[v + 4], a2[v + 4], a3[v + 4], k[v + 4] };
+        }
+    }
 }
 
-// Bass: saw plus a square an octave below; each note starts accented.
-float Quibador::tocarBaixo (const Controles& c)
+// Bass: saw plus a square an octave below; each note starts accented. (Each voice's state is kept in
+// locals over the run: the stores of the output would otherwise send it through memory every sample.)
+void Quibador::tocarBaixo (int n)
 {
     auto& v = vozBaixo;
-    const float f = c.frequencia[0];
-    const float x = 0.7f * serra (v.fase[0], f, sampleRate) + 0.45f * pulso (v.fase[1], 0.5f * f, sampleRate, 0.5f);
-    return tick (v.filtro, c.filtro[0], x) * v.env * (0.25f + 0.75f * acentoBaixo);
+    float f0 = v.fase[0], f1 = v.fase[1];
+    Svf filtro = v.filtro;
+    // The oscillators' steps are computed again only when the frequency moves.
+    float f = -1.0f, dt0 = 0.0f, dt1 = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const Controles& c = corrida.controles[i];
+        float y = 0.0f;
+        if (c.soa[0])
+        {
+            if (c.frequencia[0] != f)
+            {
+                f = c.frequencia[0];
+                dt0 = passoFase (f, sampleRate);
+                dt1 = passoFase (0.5f * f, sampleRate);
+            }
+            const float x = 0.7f * serraPasso (f0, dt0) + 0.45f * pulsoPasso (f1, dt1, 0.5f);
+            y = tick (filtro, c.filtro[0], x) * c.env[0] * (0.25f + 0.75f * c.acento);
+        }
+        corrida.baixo[i] = y;
+    }
+    v.fase[0] = f0;
+    v.fase[1] = f1;
+    v.filtro = filtro;
 }
 
 // Arpeggio: a 35 % pulse and a saw, detuned apart.
-float Quibador::tocarArpejo (const Controles& c)
+void Quibador::tocarArpejo (int n)
 {
     auto& v = vozArpejo;
-    const float f = c.frequencia[1];
-    const float x = 0.6f * pulso (v.fase[0], f / razaoDetune15, sampleRate, 0.35f)
-                    + 0.5f * serra (v.fase[1], f * razaoDetune15, sampleRate);
-    return tick (v.filtro, c.filtro[1], x) * v.env * (0.2f + 0.8f * v.envFiltro);
+    float f0 = v.fase[0], f1 = v.fase[1];
+    Svf filtro = v.filtro;
+    const float razao = razaoDetune15;
+    float f = -1.0f, dt0 = 0.0f, dt1 = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const Controles& c = corrida.controles[i];
+        float y = 0.0f;
+        if (c.soa[1])
+        {
+            if (c.frequencia[1] != f)
+            {
+                f = c.frequencia[1];
+                dt0 = passoFase (f / razao, sampleRate);
+                dt1 = passoFase (f * razao, sampleRate);
+            }
+            const float x = 0.6f * pulsoPasso (f0, dt0, 0.35f) + 0.5f * serraPasso (f1, dt1);
+            y = tick (filtro, c.filtro[1], x) * c.env[1] * (0.2f + 0.8f * c.envFiltro[1]);
+        }
+        corrida.arpejo[i] = y;
+    }
+    v.fase[0] = f0;
+    v.fase[1] = f1;
+    v.filtro = filtro;
 }
 
 // Melody: two detuned saws and a sub square, with delayed vibrato and legato glides.
-float Quibador::tocarMelodiaVoz (const Controles& c)
+void Quibador::tocarMelodiaVoz (int n)
 {
     auto& v = vozMelodia;
-    const float f = c.frequencia[2];
-    const float x = 0.5f * serra (v.fase[0], f / razaoDetune26, sampleRate)
-                    + 0.5f * serra (v.fase[1], f * razaoDetune26, sampleRate)
-                    + 0.3f * pulso (v.fase[2], 0.5f * f, sampleRate, 0.5f);
-    return tick (v.filtro, c.filtro[2], x) * v.env * (0.6f + 0.4f * v.envFiltro);
+    float f0 = v.fase[0], f1 = v.fase[1], f2 = v.fase[2];
+    Svf filtro = v.filtro;
+    const float razao = razaoDetune26;
+    float f = -1.0f, dt0 = 0.0f, dt1 = 0.0f, dt2 = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const Controles& c = corrida.controles[i];
+        float y = 0.0f;
+        if (c.soa[2])
+        {
+            if (c.frequencia[2] != f)
+            {
+                f = c.frequencia[2];
+                dt0 = passoFase (f / razao, sampleRate);
+                dt1 = passoFase (f * razao, sampleRate);
+                dt2 = passoFase (0.5f * f, sampleRate);
+            }
+            const float x = 0.5f * serraPasso (f0, dt0) + 0.5f * serraPasso (f1, dt1) + 0.3f * pulsoPasso (f2, dt2, 0.5f);
+            y = tick (filtro, c.filtro[2], x) * c.env[2] * (0.6f + 0.4f * c.envFiltro[2]);
+        }
+        corrida.melodia[i] = y;
+    }
+    v.fase[0] = f0;
+    v.fase[1] = f1;
+    v.fase[2] = f2;
+    v.filtro = filtro;
 }
 
 // Pad: four voices of three saws, spread in stereo, under one slowly sweeping filter.
-void Quibador::tocarPad (const Controles& c, float& padE, float& padD)
+void Quibador::tocarPad (int n)
 {
-    // Chord glides; the frequencies are recomputed only while a pitch moves.
-    for (int i = 0; i < 4; ++i)
+    // The samples the pad sounds in, with their pitches (chord glides: the frequencies are recomputed
+    // only while a pitch moves), filter and level.
+    EntradaPad entrada[CORRIDA];
+    int indices[CORRIDA];
+    int m = 0;
+    for (int i = 0; i < n; ++i)
     {
-        auto& v = vozesPad[i];
-        v.nota += (v.alvo - v.nota) * cGlidePad;
-        if (v.nota != notaCalculadaPad[i])
+        const Controles& c = corrida.controles[i];
+        corrida.padE[i] = 0.0f;
+        corrida.padD[i] = 0.0f;
+        if (! c.soa[3])
+            continue;
+        EntradaPad& e = entrada[m];
+        for (int k = 0; k < 4; ++k)
         {
-            notaCalculadaPad[i] = v.nota;
-            frequenciaPad[i] = frequencia (v.nota);
+            auto& v = vozesPad[k];
+            v.nota += (v.alvo - v.nota) * cGlidePad;
+            if (v.nota != notaCalculadaPad[k])
+            {
+                notaCalculadaPad[k] = v.nota;
+                frequenciaPad[k] = frequencia (v.nota);
+            }
+            e.frequencia[k] = frequenciaPad[k];
         }
+        e.filtro = c.filtro[3];
+        e.nivel = c.nivelPad;
+        indices[m++] = i;
     }
-
-    float somaE, somaD;
-    pad4x3 (vozesPad, frequenciaPad, razaoDetune60, espalhamento, sampleRate, c.filtro[3], somaE, somaD);
-    const float nivel = envPad * envAcorde;
-    envAcorde += (sustentoPad - envAcorde) * cAcorde;
-    padE = somaE * nivel;
-    padD = somaD * nivel;
+    if (m == 0)
+        return;
+    float padE[CORRIDA], padD[CORRIDA];
+    pad4x3 (vozesPad, entrada, m, razaoDetune60, espalhamento, sampleRate, padE, padD);
+    for (int j = 0; j < m; ++j)
+    {
+        corrida.padE[indices[j]] = padE[j];
+        corrida.padD[indices[j]] = padD[j];
+    }
 }
 
-void Quibador::misturar (const float (&g)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
-                         float melodia, float padE, float padD, float (&seco)[2], float& envioSala, float& envioEco)
+void Quibador::tocarVozes (float& baixo, float& arpejo, float& melodia, float& padE, float& padD)
 {
-    const float h = 0.22f * g[0] * chimbal;
-    const float b = 0.5f * g[1] * baixo;
-    const float a = 0.25f * g[2] * arpejo;
-    const float m = 0.28f * g[3] * melodia;
-    const float pE = 0.11f * g[4] * padE;
-    const float pD = 0.11f * g[4] * padD;
-    const float centro = g[0] * (0.9f * bumbo + 0.45f * caixa);
-    seco[0] = 0.8f * h + centro + b + (1.0f - panArpejo) * a + m + pE;
-    seco[1] = 1.2f * h + centro + b + (1.0f + panArpejo) * a + m + pD;
-    envioSala = g[0] * (0.03f * bumbo + 0.6f * caixa) + 0.2f * h + 0.05f * b + 0.5f * a + 0.55f * m + 0.35f * (pE + pD);
-    envioEco = 0.1f * h + 0.3f * g[0] * caixa + 1.3f * a + m;
+    tocarVozes (1, [] (Etapa) {});
+    baixo = corrida.baixo[0];
+    arpejo = corrida.arpejo[0];
+    melodia = corrida.melodia[0];
+    padE = corrida.padE[0];
+    padD = corrida.padD[0];
+}
+
+void Quibador::misturar (int n)
+{
+    auto& r = corrida;
+    for (int i = 0; i < n; ++i)
+    {
+        const float h = 0.22f * r.g[0][i] * r.chimbal[i];
+        const float b = 0.5f * r.g[1][i] * r.baixo[i];
+        const float a = 0.25f * r.g[2][i] * r.arpejo[i];
+        const float m = 0.28f * r.g[3][i] * r.melodia[i];
+        const float pE = 0.11f * r.g[4][i] * r.padE[i];
+        const float pD = 0.11f * r.g[4][i] * r.padD[i];
+        const float bumbo = r.bumbo[i], caixa = r.caixa[i];
+        const float centro = r.g[0][i] * (0.9f * bumbo + 0.45f * caixa);
+        r.secoE[i] = 0.8f * h + centro + b + (1.0f - panArpejo) * a + m + pE;
+        r.secoD[i] = 1.2f * h + centro + b + (1.0f + panArpejo) * a + m + pD;
+        r.envioSala[i] = r.g[0][i] * (0.03f * bumbo + 0.6f * caixa) + 0.2f * h + 0.05f * b + 0.5f * a + 0.55f * m + 0.35f * (pE + pD);
+        r.envioEco[i] = 0.1f * h + 0.3f * r.g[0][i] * caixa + 1.3f * a + m;
+    }
 }
 
 // Ping-pong echo, three quarters of a beat; then the dry mix, the room and the echo summed.
-void Quibador::ecoar (float envioEco, const float (&seco)[2], float salaE, float salaD, float (&x)[2])
+void Quibador::ecoar (int n)
 {
+    auto& r = corrida;
     const float atraso = std::min (45.0f * sampleRate / bpm, float (ecoE.size()) - 4.0f);
-    const float y1 = lerAtraso (ecoE, posEco, atraso);
-    const float y2 = lerAtraso (ecoD, posEco, atraso);
-    ecoFiltro[0] += (y2 - ecoFiltro[0]) * 0.3f;
-    ecoFiltro[1] += (y1 - ecoFiltro[1]) * 0.3f;
-    ecoE[posEco] = realimentaEco * ecoFiltro[0] + envioEco;
-    ecoD[posEco] = realimentaEco * ecoFiltro[1];
-    avancarAnel (posEco, ecoE.size());
+    float filtroE = ecoFiltro[0], filtroD = ecoFiltro[1];
+    uint64_t pos = posEco;
+    for (int i = 0; i < n; ++i)
+    {
+        const float y1 = lerAtraso (ecoE, pos, atraso);
+        const float y2 = lerAtraso (ecoD, pos, atraso);
+        filtroE += (y2 - filtroE) * 0.3f;
+        filtroD += (y1 - filtroD) * 0.3f;
+        ecoE[pos] = realimentaEco * filtroE + r.envioEco[i];
+        ecoD[pos] = realimentaEco * filtroD;
+        avancarAnel (pos, ecoE.size());
 
-    x[0] = ganhoSeco * seco[0] + retornoSala * salaE + retornoEco * y1;
-    x[1] = ganhoSeco * seco[1] + retornoSala * salaD + retornoEco * y2;
+        r.x[0][i] = ganhoSeco * r.secoE[i] + retornoSala * r.salaE[i] + retornoEco * y1;
+        r.x[1][i] = ganhoSeco * r.secoD[i] + retornoSala * r.salaD[i] + retornoEco * y2;
+    }
+    ecoFiltro[0] = filtroE;
+    ecoFiltro[1] = filtroD;
+    posEco = pos;
 }
 
 // Brightness shelf at 2200 Hz.
-void Quibador::aplicarBrilho (float (&x)[2])
+void Quibador::aplicarBrilho (int n)
 {
-    for (int c = 0; c < 2; ++c)
+    float* e = corrida.x[0];
+    float* d = corrida.x[1];
+    float fE = brilhoFiltro[0], fD = brilhoFiltro[1];
+    for (int i = 0; i < n; ++i)
     {
-        brilhoFiltro[c] += (x[c] - brilhoFiltro[c]) * cBrilho;
-        x[c] = brilhoFiltro[c] + ganhoBrilho * (x[c] - brilhoFiltro[c]);
+        fE += (e[i] - fE) * cBrilho;
+        fD += (d[i] - fD) * cBrilho;
+        e[i] = fE + ganhoBrilho * (e[i] - fE);
+        d[i] = fD + ganhoBrilho * (d[i] - fD);
+    }
+    brilhoFiltro[0] = fE;
+    brilhoFiltro[1] = fD;
+}
+
+// Two samples' left and right in one group of four.
+void Quibador::saturar (int n)
+{
+    float* e = corrida.x[0];
+    float* d = corrida.x[1];
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const mat::Quatro t = mat::tanh (mat::Quatro { ganhoDrive * e[i], ganhoDrive * d[i], ganhoDrive * e[j], ganhoDrive * d[j] });
+        e[i] = compensaDrive * t[0];
+        d[i] = compensaDrive * t[1];
+        e[j] = compensaDrive * t[2];
+        d[j] = compensaDrive * t[3];
     }
 }
 
-void Quibador::saturar (float (&x)[2])
-{
-    const mat::Quatro t = mat::tanh (mat::Quatro { ganhoDrive * x[0], ganhoDrive * x[1], 0.0f, 0.0f });
-    x[0] = compensaDrive * t[0];
-    x[1] = compensaDrive * t[1];
-}
-
 // Capture (the last second of output is always at hand), then the slice repeat replaces the live signal.
-void Quibador::repetirGlitch (float (&x)[2])
+void Quibador::repetirGlitch (int n)
 {
-    capturaE[posCaptura] = x[0];
-    capturaD[posCaptura] = x[1];
-    avancarAnel (posCaptura, capturaE.size());
-
-    if (glitchAtivo && tamanhoRepeticao > 0)
+    float* e = corrida.x[0];
+    float* d = corrida.x[1];
+    for (int i = 0; i < n; ++i)
     {
-        const int32_t l = tamanhoRepeticao;
-        const int32_t j = posRepeticao;
-        const uint64_t q = (inicioRepeticao + uint64_t (j)) % capturaE.size();
-        const float fade = std::min ({ float (j) / 48.0f, float (l - j) / 48.0f, 1.0f });
-        x[0] = capturaE[q] * fade;
-        x[1] = capturaD[q] * fade;
-        posRepeticao = j + 1 >= l ? 0 : j + 1;
+        capturaE[posCaptura] = e[i];
+        capturaD[posCaptura] = d[i];
+        avancarAnel (posCaptura, capturaE.size());
+
+        if (glitchAtivo && tamanhoRepeticao > 0)
+        {
+            const int32_t l = tamanhoRepeticao;
+            const int32_t j = posRepeticao;
+            const uint64_t q = (inicioRepeticao + uint64_t (j)) % capturaE.size();
+            const float fade = std::min ({ float (j) / 48.0f, float (l - j) / 48.0f, 1.0f });
+            e[i] = capturaE[q] * fade;
+            d[i] = capturaD[q] * fade;
+            posRepeticao = j + 1 >= l ? 0 : j + 1;
+        }
     }
 }
 
 // Sample-and-hold with bit reduction.
-void Quibador::esmagar (float (&x)[2])
+void Quibador::esmagar (int n)
 {
     if (! (glitch > 0.0f))
         return;
-    if (++contRetencao >= fatorRetencao)
+    for (int i = 0; i < n; ++i)
     {
-        contRetencao = 0;
-        amostraRetida[0] = x[0];
-        amostraRetida[1] = x[1];
-    }
-    for (int c = 0; c < 2; ++c)
-    {
-        const float y = std::round (amostraRetida[c] * niveisCrush) / niveisCrush;
-        x[c] += misturaCrush * (y - x[c]);
+        if (++contRetencao >= fatorRetencao)
+        {
+            contRetencao = 0;
+            amostraRetida[0] = corrida.x[0][i];
+            amostraRetida[1] = corrida.x[1][i];
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            float& x = corrida.x[c][i];
+            const float y = std::round (amostraRetida[c] * niveisCrush) / niveisCrush;
+            x += misturaCrush * (y - x);
+        }
     }
 }
 
-// Tape: wow and flutter, saturation, two low-pass stages, hiss.
-void Quibador::passarFita (float (&x)[2])
+// Tape: wow and flutter, saturation, two low-pass stages, hiss. Phases, delay-line reads and the filters
+// go sample after sample; the sines and the saturation take two samples at a time.
+void Quibador::passarFita (int n)
 {
     const float dt = 1.0f / sampleRate;
-    fitaE[posFita] = x[0];
-    fitaD[posFita] = x[1];
-    faseFita[0] += 0.5f * dt;
-    if (faseFita[0] >= 1.0f)
-        faseFita[0] -= 1.0f;
-    faseFita[1] += 6.3f * dt;
-    if (faseFita[1] >= 1.0f)
-        faseFita[1] -= 1.0f;
-    const mat::Quatro senos = mat::sin (mat::Quatro { DOIS_PI * faseFita[0], DOIS_PI * faseFita[1], 0.0f, 0.0f });
-    const float atrasoFita = (((1.0f + senos[0]) * 0.0018f + senos[1] * 0.00022f) * vhs + 0.004f) * sampleRate;
-    const mat::Quatro u = mat::tanh (mat::Quatro { ganhoFita * lerAtraso (fitaE, posFita, atrasoFita),
-                                                   ganhoFita * lerAtraso (fitaD, posFita, atrasoFita), 0.0f, 0.0f });
-    avancarAnel (posFita, fitaE.size());
-    const float uE = compensaFita * u[0];
-    const float uD = compensaFita * u[1];
-    fitaFiltro[0] += (uE - fitaFiltro[0]) * cFita;
-    fitaFiltro[1] += (fitaFiltro[0] - fitaFiltro[1]) * cFita;
-    fitaFiltro[2] += (uD - fitaFiltro[2]) * cFita;
-    fitaFiltro[3] += (fitaFiltro[2] - fitaFiltro[3]) * cFita;
+    float* e = corrida.x[0];
+    float* d = corrida.x[1];
+
+    float fases[CORRIDA][2];
+    for (int i = 0; i < n; ++i)
+    {
+        faseFita[0] += 0.5f * dt;
+        if (faseFita[0] >= 1.0f)
+            faseFita[0] -= 1.0f;
+        faseFita[1] += 6.3f * dt;
+        if (faseFita[1] >= 1.0f)
+            faseFita[1] -= 1.0f;
+        fases[i][0] = faseFita[0];
+        fases[i][1] = faseFita[1];
+    }
+
+    float atrasos[CORRIDA];
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const mat::Quatro senos = mat::sin (mat::Quatro { DOIS_PI * fases[i][0], DOIS_PI * fases[i][1],
+                                                          DOIS_PI * fases[j][0], DOIS_PI * fases[j][1] });
+        atrasos[i] = (((1.0f + senos[0]) * 0.0018f + senos[1] * 0.00022f) * vhs + 0.004f) * sampleRate;
+        atrasos[j] = (((1.0f + senos[2]) * 0.0018f + senos[3] * 0.00022f) * vhs + 0.004f) * sampleRate;
+    }
+
+    float lidos[CORRIDA][2];
+    for (int i = 0; i < n; ++i)
+    {
+        fitaE[posFita] = e[i];
+        fitaD[posFita] = d[i];
+        lidos[i][0] = ganhoFita * lerAtraso (fitaE, posFita, atrasos[i]);
+        lidos[i][1] = ganhoFita * lerAtraso (fitaD, posFita, atrasos[i]);
+        avancarAnel (posFita, fitaE.size());
+    }
+
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const mat::Quatro u = mat::tanh (mat::Quatro { lidos[i][0], lidos[i][1], lidos[j][0], lidos[j][1] });
+        lidos[i][0] = compensaFita * u[0];
+        lidos[i][1] = compensaFita * u[1];
+        lidos[j][0] = compensaFita * u[2];
+        lidos[j][1] = compensaFita * u[3];
+    }
+
     const float chiado = 0.006f * vhs * vhs;
-    const float ruidoE = sortearRuido (ruido);
-    const float ruidoD = sortearRuido (ruido);
-    x[0] = fitaFiltro[1] + chiado * ruidoE;
-    x[1] = fitaFiltro[3] + chiado * ruidoD;
+    float f0 = fitaFiltro[0], f1 = fitaFiltro[1], f2 = fitaFiltro[2], f3 = fitaFiltro[3];
+    for (int i = 0; i < n; ++i)
+    {
+        f0 += (lidos[i][0] - f0) * cFita;
+        f1 += (f0 - f1) * cFita;
+        f2 += (lidos[i][1] - f2) * cFita;
+        f3 += (f2 - f3) * cFita;
+        e[i] = f1 + chiado * corrida.ruidoFita[0][i];
+        d[i] = f3 + chiado * corrida.ruidoFita[1][i];
+    }
+    fitaFiltro[0] = f0;
+    fitaFiltro[1] = f1;
+    fitaFiltro[2] = f2;
+    fitaFiltro[3] = f3;
 }
 
 // The DC the voices carry (the arpeggio's 35 % pulse is not centred) is taken out far below the
-// audible band, then the volume goes into the soft clipper.
-void Quibador::limitar (const float (&x)[2], float& esquerda, float& direita)
+// audible band, then the volume goes into the soft clipper, two samples' left and right at a time.
+void Quibador::limitar (int n, float* esquerda, float* direita)
 {
-    for (int c = 0; c < 2; ++c)
+    float* e = corrida.x[0];
+    float* d = corrida.x[1];
+    float entradaE = dcEntrada[0], saidaE = dcSaida[0], entradaD = dcEntrada[1], saidaD = dcSaida[1];
+    for (int i = 0; i < n; ++i)
     {
-        dcSaida[c] = x[c] - dcEntrada[c] + (1.0f - cDc) * dcSaida[c];
-        dcEntrada[c] = x[c];
+        saidaE = e[i] - entradaE + (1.0f - cDc) * saidaE;
+        saidaD = d[i] - entradaD + (1.0f - cDc) * saidaD;
+        entradaE = e[i];
+        entradaD = d[i];
+        e[i] = ganhoVolume * saidaE;
+        d[i] = ganhoVolume * saidaD;
     }
-    const mat::Quatro y = mat::tanh (mat::Quatro { ganhoVolume * dcSaida[0], ganhoVolume * dcSaida[1], 0.0f, 0.0f });
-    esquerda = y[0];
-    direita = y[1];
+    dcEntrada[0] = entradaE;
+    dcSaida[0] = saidaE;
+    dcEntrada[1] = entradaD;
+    dcSaida[1] = saidaD;
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const mat::Quatro y = mat::tanh (mat::Quatro { e[i], d[i], e[j], d[j] });
+        esquerda[i] = y[0];
+        direita[i] = y[1];
+        esquerda[j] = y[2];
+        direita[j] = y[3];
+    }
+}
+
+void Quibador::mestre (const float (&g)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
+                       float melodia, float padE, float padD, float& esquerda, float& direita)
+{
+    auto& r = corrida;
+    for (int k = 0; k < 5; ++k)
+        r.g[k][0] = g[k];
+    r.bumbo[0] = bumbo;
+    r.caixa[0] = caixa;
+    r.chimbal[0] = chimbal;
+    r.baixo[0] = baixo;
+    r.arpejo[0] = arpejo;
+    r.melodia[0] = melodia;
+    r.padE[0] = padE;
+    r.padD[0] = padD;
+    r.ruidoFita[0][0] = sortearRuido (ruido);
+    r.ruidoFita[1][0] = sortearRuido (ruido);
+    mestre (1, &esquerda, &direita, [] (Etapa) {});
 }
 } // namespace QUIBADOR_MOTOR
 } // namespace quibador

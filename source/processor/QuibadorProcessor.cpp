@@ -243,14 +243,20 @@ float QuibadorProcessor::renderizarBloco (juce::AudioBuffer<float>& buffer, cons
     int pos = 0;
     float pico = 0.0f;
     const auto renderizarAte = [&] (int fim) {
+        // The engine renders up to a run at a time; the intro clip, the output and the meters follow
+        // sample by sample.
+        float motorE[quibador::Quibador::CORRIDA], motorD[quibador::Quibador::CORRIDA];
+        int inicioPedaco = pos, fimPedaco = pos;
         for (; pos < fim; ++pos)
         {
-            motor.notas.amostra = pos;
-            if (playing)
-                motor.clock (ppq + pos * ppqPorAmostra);
-
-            float esquerda = 0.0f, direita = 0.0f;
-            motor.process (esquerda, direita);
+            if (pos == fimPedaco)
+            {
+                inicioPedaco = pos;
+                fimPedaco = std::min (fim, pos + quibador::Quibador::CORRIDA);
+                motor.tocar (ppq, ppqPorAmostra, pos, fimPedaco, playing, motorE, motorD);
+            }
+            float esquerda = motorE[pos - inicioPedaco];
+            float direita = motorD[pos - inicioPedaco];
 
             if (aberturaTocando)
             {
