@@ -174,6 +174,9 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
         processador.pedirAbertura = true;
     }
 
+    // Every frame covers the whole editor with opaque pixels. (A window of its own is then an ordinary
+    // one, which the X server reports as covered when it is, not a translucent one it composes itself.)
+    setOpaque (true);
     startTimerHz (30);
     setConstrainer (&encaixe);
     setResizable (true, true);
@@ -297,8 +300,9 @@ void QuibadorEditor::avancar (double dt)
     while (processador.lerEvento (evento))
         contar (evento);
     chuva.avancar (float (dt), velocidadeChuva());
-    // Hidden, minimised or in a window that cannot be seen: the clock runs on, nothing is drawn.
-    if (estaNaTela (*this))
+    // Hidden, minimised, in a window that cannot be seen or wholly covered by others: the clock runs on,
+    // nothing is drawn.
+    if (vigia.naTela (*this))
         repaint();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Cena.h"
 #include "Controles.h"
+#include "Janela.h"
 #include "Melodia.h"
 #include "Terminal.h"
 
@@ -122,6 +123,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> anexos[quibador::NUM_SOM];
     Abertura abertura { cena, chuva, processador.bocaAbertura };
     Crt crt { cena };
+    Vigia vigia; // whether the window can be seen at all
     juce::OpenGLContext contextoGl;
     struct Sonda;
     std::unique_ptr<Sonda> sonda; // reads the driver's renderer when the context is made
