@@ -147,6 +147,10 @@ private:
     void definirPintura();
     void comporFilhos (juce::Rectangle<int> areaNoQuadro);
     static void pintarFilho (juce::Graphics& g, juce::Component& filho);
+    // Lays the intro's backdrop (black and its rain) into `areaNoQuadro` of the frame, where that gives
+    // the pixels the intro would draw; false where it does not (the intro then draws it itself).
+    bool comporFundoDaAbertura (juce::Rectangle<int> areaNoQuadro);
+    std::vector<juce::PixelARGB> pretos; // one black per row
     // Brings a kept child's picture up to date for the frame's pixel scale.
     void atualizarRetrato (Pintor& pintor);
     // Device pixels per design unit in the frame being painted.
