@@ -189,6 +189,8 @@ int main()
     std::printf ("  size         pixel scale   playing (300 frames)      intro (its 213 frames)    playing, framework paints children\n");
     // QUIBADOR_BENCH_CASO=n measures case n alone (for a profiler); a larger n skips them all.
     const int so = std::getenv ("QUIBADOR_BENCH_CASO") != nullptr ? std::atoi (std::getenv ("QUIBADOR_BENCH_CASO")) : -1;
+    // QUIBADOR_BENCH_SO_COMPOSTO=1 measures only the composed frame while playing (for a profiler).
+    const bool soComposto = std::getenv ("QUIBADOR_BENCH_SO_COMPOSTO") != nullptr;
     for (const auto& k : casos)
     {
         if (so >= 0 && &k != casos + so)
@@ -196,6 +198,11 @@ int main()
         editor.setSize (k.w, k.h);
         auto quadro = imagemPara (editor, k.escala);
         const auto composto = medir (300, tocando, [&] (int) { pintarQuadro (editor, quadro, k.escala); });
+        if (soComposto)
+        {
+            std::printf ("  %4d x %4d    %4.2f        %6.2f / %6.2f ms\n", k.w, k.h, double (k.escala), composto.mediana, composto.p99);
+            continue;
+        }
         editor.comporQuadro (false);
         const auto framework = medir (150, tocando, [&] (int) { pintarQuadro (editor, quadro, k.escala); });
         editor.comporQuadro (true);
@@ -297,6 +304,25 @@ int main()
             rodar (3000);
             std::printf ("  hidden for 3 s: %d frames painted, %.1f ms of processor a second\n", int (janela.tirarTempos().size()),
                          1000.0 * (cpuSegundos() - antes) / 3.0);
+
+            // Shown again and covered whole by another client's window.
+            janela.setVisible (true);
+            rodar (500);
+            if (auto* outro = XOpenDisplay (nullptr))
+            {
+                const auto b = janela.getScreenBounds().expanded (10);
+                const auto capa = XCreateSimpleWindow (outro, DefaultRootWindow (outro), b.getX(), b.getY(), unsigned (b.getWidth()),
+                                                       unsigned (b.getHeight()), 0, 0, 0);
+                XMapRaised (outro, capa);
+                XSync (outro, False);
+                rodar (500);
+                janela.tirarTempos();
+                const double antesCoberta = cpuSegundos();
+                rodar (3000);
+                std::printf ("  covered by another window for 3 s: %d frames painted, %.1f ms of processor a second\n",
+                             int (janela.tirarTempos().size()), 1000.0 * (cpuSegundos() - antesCoberta) / 3.0);
+                XCloseDisplay (outro);
+            }
         }
         janela.removeFromDesktop();
     }

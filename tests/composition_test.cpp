@@ -339,6 +339,37 @@ TEST_F (EditorFrame, ComposedFrameIsTheFrameworksPicture)
     }
 }
 
+TEST_F (EditorFrame, ComposedIntroIsTheFrameworksPicture)
+{
+    // The intro's backdrop laid into the frame by the editor (black and its rain as blits) where the intro
+    // covers whole device pixels, drawn by the intro itself elsewhere: the same pixels either way, while its
+    // rain is on screen.
+    struct Caso
+    {
+        int w, h;
+        float escala;
+    };
+    for (const auto& k : { Caso { 1180, 854, 1.0f }, Caso { 1180, 854, 2.0f }, Caso { 1770, 1281, 1.0f }, Caso { 826, 598, 1.0f } })
+    {
+        editor->setSize (k.w, k.h);
+        editor->cenaAbertura().comecar();
+        for (const double ate : { 1.2, 3.0, 5.2 })
+        {
+            while (editor->cenaAtual().agora - editor->cenaAbertura().inicio < ate)
+                editor->avancar (1.0 / 30.0);
+            float opacidade = 0.0f, flash = 0.0f;
+            ASSERT_TRUE (editor->cenaAbertura().fundo (opacidade, flash));
+            ASSERT_GT (opacidade, 0.3f) << "the intro's rain is on screen";
+            editor->comporQuadro (true);
+            const auto composto = quadro (k.escala);
+            editor->comporQuadro (false);
+            const auto doFramework = quadro (k.escala);
+            editor->comporQuadro (true);
+            ASSERT_TRUE (iguais (composto, doFramework)) << k.w << " x " << k.h << " at " << k.escala << ", " << ate << " s";
+        }
+    }
+}
+
 TEST_F (EditorFrame, KeptPicturesFollowEverythingTheyShow)
 {
     // Each frame as composed from the kept pictures must be the frame drawn with every picture made again,

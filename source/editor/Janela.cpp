@@ -21,3 +21,70 @@ bool estaNaTela (const juce::Component& componente)
     return true;
 #endif
 }
+
+struct Vigia::Conexao
+{
+#if JUCE_LINUX || JUCE_BSD
+    ::Display* display = nullptr; // ours: its events are ours alone, and reading them never waits
+    ::Window janela = 0;           // the window whose visibility it asked for
+#endif
+    bool tentou = false;
+    bool coberta = false;
+
+    ~Conexao()
+    {
+#if JUCE_LINUX || JUCE_BSD
+        if (display != nullptr)
+            juce::X11Symbols::getInstance()->xCloseDisplay (display);
+#endif
+    }
+};
+
+Vigia::Vigia() : conexao (std::make_unique<Conexao>()) {}
+Vigia::~Vigia() = default;
+
+bool Vigia::coberta() const
+{
+    return conexao->coberta;
+}
+
+bool Vigia::naTela (const juce::Component& componente)
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto& c = *conexao;
+    auto* peer = componente.getPeer();
+    auto* sistema = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (peer != nullptr && sistema != nullptr && sistema->getDisplay() != nullptr)
+    {
+        auto* x = juce::X11Symbols::getInstance();
+        if (! c.tentou)
+        {
+            // The same server as the framework's connection.
+            c.tentou = true;
+            c.display = x->xOpenDisplay (DisplayString (sistema->getDisplay()));
+        }
+        const auto janela = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+        if (c.display != nullptr && janela != 0)
+        {
+            if (janela != c.janela)
+            {
+                // A new window (or the first): nothing is known of it until the server says so.
+                x->xSelectInput (c.display, janela, VisibilityChangeMask);
+                x->xFlush (c.display);
+                c.janela = janela;
+                c.coberta = false;
+            }
+            while (x->xPending (c.display) > 0)
+            {
+                XEvent evento {};
+                x->xNextEvent (c.display, &evento);
+                if (evento.type == VisibilityNotify && evento.xvisibility.window == c.janela)
+                    c.coberta = evento.xvisibility.state == VisibilityFullyObscured;
+            }
+        }
+    }
+    return estaNaTela (componente) && ! c.coberta;
+#else
+    return estaNaTela (componente);
+#endif
+}

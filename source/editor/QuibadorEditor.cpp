@@ -223,6 +223,9 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     ouvinteMidi = std::make_unique<OuvinteMidi> (*this);
     addMouseListener (ouvinteMidi.get(), true);
 
+    // Every frame covers the whole editor with opaque pixels. (A window of its own is then an ordinary
+    // one, which the X server reports as covered when it is, not a translucent one it composes itself.)
+    setOpaque (true);
     startTimerHz (30);
     setConstrainer (&encaixe);
     setResizable (true, true);
@@ -430,8 +433,9 @@ void QuibadorEditor::avancar (double dt)
     while (processador.lerEvento (evento))
         contar (evento);
     chuva.avancar (float (dt), velocidadeChuva());
-    // Hidden, minimised or in a window that cannot be seen: the clock runs on, nothing is drawn.
-    if (estaNaTela (*this))
+    // Hidden, minimised, in a window that cannot be seen or wholly covered by others: the clock runs on,
+    // nothing is drawn.
+    if (vigia.naTela (*this))
         repaint();
 }
 
@@ -686,6 +690,13 @@ void QuibadorEditor::comporFilhos (juce::Rectangle<int> area)
                 crt.linhasDeGlitch (g);
             }
         }
+        else if (filho == &abertura && comporFundoDaAbertura (area))
+        {
+            // Its backdrop (black and the rain) is in the frame already: the intro draws the rest.
+            abertura.fundoPorFora = true;
+            pintarFilho (g, *filho);
+            abertura.fundoPorFora = false;
+        }
         else if (pintor->guardado)
         {
             // The kept picture, laid down on whole pixels as the framework lays it.
@@ -699,6 +710,41 @@ void QuibadorEditor::comporFilhos (juce::Rectangle<int> area)
             pintarFilho (g, *filho);
         }
     }
+}
+
+bool QuibadorEditor::comporFundoDaAbertura (juce::Rectangle<int> area)
+{
+    float opacidade = 0.0f, flash = 0.0f;
+    if (! abertura.fundo (opacidade, flash))
+        return false;
+    // Only where the intro covers whole device pixels (its black fill has no antialiased edge there).
+    const float s = escalaNaTela();
+    const auto noQuadro = abertura.getBounds().toFloat() * s;
+    const auto inteiro = noQuadro.toNearestInt();
+    if (std::abs (noQuadro.getRight() - float (inteiro.getRight())) > 0.001f
+        || std::abs (noQuadro.getBottom() - float (inteiro.getBottom())) > 0.001f
+        || std::abs (noQuadro.getX() - float (inteiro.getX())) > 0.001f || std::abs (noQuadro.getY() - float (inteiro.getY())) > 0.001f)
+        return false;
+
+    // Black, then the rain digit by digit as blits of its prepared glyphs, in bands of rows that stay in
+    // the cache: the pixels of the intro's own fill and rain drawn through the renderer.
+    const auto dentro = area.getIntersection (inteiro);
+    pretos.assign (size_t (camadaQuadro.getHeight()), juce::PixelARGB (255, 0, 0, 0));
+    chuva.digitos (digitosDaChuva, s, opacidade, cena.agora, flash);
+    juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readWrite);
+    constexpr int FAIXA = 32;
+    for (int y = dentro.getY(); y < dentro.getBottom(); y += FAIXA)
+    {
+        const auto faixa = dentro.withTop (y).withHeight (std::min (FAIXA, dentro.getBottom() - y));
+        mistura::preencher (quadro, pretos.data(), faixa);
+        for (const auto& d : digitosDaChuva)
+            if (d.y < faixa.getBottom() && d.y + d.glifo->getHeight() > faixa.getY())
+            {
+                const juce::Image::BitmapData glifo (*d.glifo, juce::Image::BitmapData::readOnly);
+                mistura::blit (quadro, glifo, d.x + inteiro.getX(), d.y + inteiro.getY(), d.alfa, faixa);
+            }
+    }
+    return true;
 }
 
 namespace

@@ -2,6 +2,7 @@
 
 #include "Cena.h"
 #include "Controles.h"
+#include "Janela.h"
 #include "Melodia.h"
 #include "Planta.h"
 #include "Terminal.h"
@@ -142,6 +143,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> anexos[quibador::NUM_SOM];
     Abertura abertura { cena, chuva, processador.bocaAbertura };
     Crt crt { cena };
+    Vigia vigia; // whether the window can be seen at all
     juce::OpenGLContext contextoGl;
     struct Sonda;
     std::unique_ptr<Sonda> sonda; // reads the driver's renderer when the context is made
@@ -165,6 +167,10 @@ private:
     void definirPintura();
     void comporFilhos (juce::Rectangle<int> areaNoQuadro);
     static void pintarFilho (juce::Graphics& g, juce::Component& filho);
+    // Lays the intro's backdrop (black and its rain) into `areaNoQuadro` of the frame, where that gives
+    // the pixels the intro would draw; false where it does not (the intro then draws it itself).
+    bool comporFundoDaAbertura (juce::Rectangle<int> areaNoQuadro);
+    std::vector<juce::PixelARGB> pretos; // one black per row
     // Brings a kept child's picture up to date for the frame's pixel scale.
     void atualizarRetrato (Pintor& pintor);
     // Device pixels per design unit in the frame being painted.

@@ -90,7 +90,7 @@ void Abertura::paint (juce::Graphics& g)
     }
     if (t < SAIDA)
     {
-        cena_ (g, t);
+        cena_ (g, t, ! fundoPorFora);
         return;
     }
 
@@ -138,7 +138,17 @@ void Abertura::mouseDown (const juce::MouseEvent&)
     }
 }
 
-void Abertura::cena_ (juce::Graphics& g, double t)
+bool Abertura::fundo (float& opacidadeChuva, float& flashChuva) const
+{
+    const double t = cena.agora - inicio;
+    if (t >= SAIDA)
+        return false;
+    flashChuva = voz (t);
+    opacidadeChuva = (0.55f + 0.6f * flashChuva) * suave ((t - 0.4) / (2.0 - 0.4));
+    return true;
+}
+
+void Abertura::cena_ (juce::Graphics& g, double t, bool comFundo)
 {
     const float W = float (getWidth()), H = float (getHeight());
     const bool empe = H > W;
@@ -146,8 +156,11 @@ void Abertura::cena_ (juce::Graphics& g, double t)
     const float v = voz (t);
     const float agora = float (cena.agora);
 
-    g.fillAll (juce::Colours::black);
-    chuva.desenhar (g, (0.55f + 0.6f * v) * E (0.4, 2.0), cena.agora, v);
+    if (comFundo)
+    {
+        g.fillAll (juce::Colours::black);
+        chuva.desenhar (g, (0.55f + 0.6f * v) * E (0.4, 2.0), cena.agora, v);
+    }
 
     // Power-on: a line grows across the screen, then opens to full height while fading.
     if (t < 0.8)

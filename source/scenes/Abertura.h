@@ -25,8 +25,15 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent&) override;
 
-    // The scene at time t (seconds since the start) over the component's whole area.
-    void cena_ (juce::Graphics& g, double t);
+    // The scene at time t (seconds since the start) over the component's whole area; without its backdrop
+    // (black, and the rain), where the owner has laid that down itself.
+    void cena_ (juce::Graphics& g, double t, bool comFundo = true);
+
+    // The backdrop of the frame `paint` draws now, for an owner that composes it itself: black, and the
+    // rain with this opacity and flash. False where the frame has no such backdrop (the exit).
+    bool fundo (float& opacidadeChuva, float& flashChuva) const;
+    // Set by such an owner while the component paints: the backdrop is already there.
+    bool fundoPorFora = false;
 
     // The clip's loudness at time t: interpolated from the envelope, 0.5 without one.
     float voz (double t) const;
