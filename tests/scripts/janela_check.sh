@@ -3,11 +3,7 @@
 # above, away from :0 and from the displays other checks start.
 set -euo pipefail
 programa=$1
-tela=$(( 300 + $$ % 500 ))
-while [ -e "/tmp/.X$tela-lock" ] || [ -e "/tmp/.X11-unix/X$tela" ]; do tela=$(( tela + 1 )); done
-Xvfb ":$tela" -screen 0 1920x1200x24 -nolisten tcp > /dev/null 2>&1 &
-xvfb=$!
+TELA_PRIMEIRA=300 TELA_TAMANHO=1920x1200x24
+. "$(dirname "$0")/tela_propria.sh"
 trap 'kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=":$tela"
-for _ in $(seq 50); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
 "$programa"

@@ -25,15 +25,8 @@ for tela in "" ":4077"; do
 done
 echo "command line ok; without a display: $(head -n 1 "$HOME/app.log")"
 
-# A display of our own, away from :0 (where the framework looks when DISPLAY is unset, so that
-# headless tests running meanwhile would end up on it).
-tela=$(( 100 + $$ % 800 ))
-while [ -e "/tmp/.X$tela-lock" ] || [ -e "/tmp/.X11-unix/X$tela" ]; do tela=$(( tela + 1 )); done
-Xvfb ":$tela" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-xvfb=$!
+. "$(dirname "$0")/tela_propria.sh"
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$HOME"' EXIT
-export DISPLAY=":$tela"
-for _ in $(seq 50); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
 
 # Starts the application, waits for its window, ends it with a signal: it must quit with exit code 0.
 abrir_e_fechar() {
