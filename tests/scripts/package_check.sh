@@ -51,7 +51,7 @@ if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     rm -f "$raiz/etc/apt/sources.list"
 fi
 mkdir -p "$raiz/tmp/pacote"
-cp "$deb" "$hospedagem" "$aqui/standalone_check.sh" "$raiz/tmp/pacote/"
+cp "$deb" "$hospedagem" "$aqui/standalone_check.sh" "$aqui/shm_proprio.sh" "$aqui/tela_propria.sh" "$raiz/tmp/pacote/"
 
 cat > "$raiz/tmp/pacote/dentro.sh" <<'DENTRO'
 set -euo pipefail
@@ -101,7 +101,7 @@ QUIBADOR_VST3_BUNDLE="/usr/lib/vst3/Quibador 24600.vst3" QUIBADOR_LV2_BUNDLE="/u
 echo "== the Standalone from the desktop entry"
 comando=$(sed -n 's/^Exec=//p' /usr/share/applications/quibador-24600.desktop)
 [ "$(command -v "$comando")" = /usr/bin/quibador-24600 ] || { echo "Exec=$comando is not the installed Standalone"; exit 1; }
-bash ./standalone_check.sh "$comando"
+bash ./standalone_check.sh "$comando" "$versao"
 
 echo "== apt-get remove"
 apt-get remove -y -qq quibador-24600 > remove.log 2>&1 || { cat remove.log; exit 1; }
