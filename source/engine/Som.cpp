@@ -32,6 +32,22 @@ inline void seguir (float& env, bool gate, float ataque, float soltura)
 // the exact ones. It is computed only when a pitch moves.
 inline float frequencia (float nota) { return 440.0f * std::exp2 ((nota - 69.0f) / 12.0f); }
 
+// sin (2π · phase) of the two phases of each of n samples, two samples per vector (each lane the same
+// arithmetic as alone, so the same bits however a run is cut).
+inline void senosDosPares (const float (*fases)[2], float (*senos)[2], int n)
+{
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const mat::Quatro q = mat::sin (mat::Quatro { DOIS_PI * fases[i][0], DOIS_PI * fases[i][1],
+                                                      DOIS_PI * fases[j][0], DOIS_PI * fases[j][1] });
+        senos[i][0] = q[0];
+        senos[i][1] = q[1];
+        senos[j][0] = q[2];
+        senos[j][1] = q[3];
+    }
+}
+
 typedef float V4 __attribute__ ((vector_size (16)));
 typedef float V8 __attribute__ ((vector_size (32)));
 
@@ -283,16 +299,7 @@ void Quibador::tocarBateria (int n, bool sortearFita)
 
     // The bodies, two samples at a time; kick and snare.
     float corpos[CORRIDA][2];
-    for (int i = 0; i < n; i += 2)
-    {
-        const int j = i + 1 < n ? i + 1 : i;
-        const mat::Quatro q = mat::sin (mat::Quatro { DOIS_PI * fases[i][0], DOIS_PI * fases[i][1],
-                                                      DOIS_PI * fases[j][0], DOIS_PI * fases[j][1] });
-        corpos[i][0] = q[0];
-        corpos[i][1] = q[1];
-        corpos[j][0] = q[2];
-        corpos[j][1] = q[3];
-    }
+    senosDosPares (fases, corpos, n);
     for (int i = 0; i < n; ++i)
     {
         r.bumbo[i] = 1.6f * bumboVel * (cliques[i] + e1[i][1] * corpos[i][0]);
@@ -416,16 +423,7 @@ void Quibador::controlarVozes (int n)
 
     // The two sines of two samples at once.
     float senos[CORRIDA][2];
-    for (int i = 0; i < n; i += 2)
-    {
-        const int j = i + 1 < n ? i + 1 : i;
-        const mat::Quatro q = mat::sin (mat::Quatro { DOIS_PI * fases[i][0], DOIS_PI * fases[i][1],
-                                                      DOIS_PI * fases[j][0], DOIS_PI * fases[j][1] });
-        senos[i][0] = q[0];
-        senos[i][1] = q[1];
-        senos[j][0] = q[2];
-        senos[j][1] = q[3];
-    }
+    senosDosPares (fases, senos, n);
 
     // Pitches of the voices that sound; a frequency is recomputed only when its pitch moved.
     for (int i = 0; i < n; ++i)
@@ -770,15 +768,11 @@ void Quibador::passarFita (int n)
         fases[i][1] = faseFita[1];
     }
 
+    float senos[CORRIDA][2];
+    senosDosPares (fases, senos, n);
     float atrasos[CORRIDA];
-    for (int i = 0; i < n; i += 2)
-    {
-        const int j = i + 1 < n ? i + 1 : i;
-        const mat::Quatro senos = mat::sin (mat::Quatro { DOIS_PI * fases[i][0], DOIS_PI * fases[i][1],
-                                                          DOIS_PI * fases[j][0], DOIS_PI * fases[j][1] });
-        atrasos[i] = (((1.0f + senos[0]) * 0.0018f + senos[1] * 0.00022f) * vhs + 0.004f) * sampleRate;
-        atrasos[j] = (((1.0f + senos[2]) * 0.0018f + senos[3] * 0.00022f) * vhs + 0.004f) * sampleRate;
-    }
+    for (int i = 0; i < n; ++i)
+        atrasos[i] = (((1.0f + senos[i][0]) * 0.0018f + senos[i][1] * 0.00022f) * vhs + 0.004f) * sampleRate;
 
     float lidos[CORRIDA][2];
     for (int i = 0; i < n; ++i)
