@@ -14,15 +14,15 @@ struct MedidaEtapas
     double nsTotal = 0.0;           // the same run, sum of the stages
 };
 
-#define QUIBADOR_MEDIDAS(ns)                                                                               \
-    inline namespace ns                                                                                    \
-    {                                                                                                      \
-    /* Real-time factor (audio seconds per CPU second) of `compassos` bars of a program at a rate, the */  \
-    /* engine driven as processBlock drives it in blocks of `bloco` samples; best of `repeticoes` runs. */ \
+#define QUIBADOR_MEDIDAS(ns)                                                                                 \
+    inline namespace ns                                                                                      \
+    {                                                                                                        \
+    /* Real-time factor (audio seconds per CPU second) of `compassos` bars of a program at a rate, the */    \
+    /* engine driven as processBlock drives it in blocks of `bloco` samples; best of `repeticoes` runs. */   \
     double fatorTempoReal (int programa, bool faixa, double taxa, int compassos, int bloco, int repeticoes); \
-    /* Cost per sample of each stage (and of the sequencer's clock) over the same render, run by run. */  \
-    MedidaEtapas custoEtapas (int programa, bool faixa, double taxa, int compassos);                       \
-    const char* nomeMatematica();                                                                          \
+    /* Cost per sample of each stage (and of the sequencer's clock) over the same render, run by run. */     \
+    MedidaEtapas custoEtapas (int programa, bool faixa, double taxa, int compassos);                         \
+    const char* nomeMatematica();                                                                            \
     }
 
 QUIBADOR_MEDIDAS (exata)

@@ -28,8 +28,8 @@
 
 namespace
 {
-constexpr int COMPASSOS = 32;  // the whole song, 64 s at 120 BPM
-constexpr int REPETICOES = 3;  // each figure is the best of these runs
+constexpr int COMPASSOS = 32; // the whole song, 64 s at 120 BPM
+constexpr int REPETICOES = 3; // each figure is the best of these runs
 
 double cpu()
 {
@@ -75,7 +75,13 @@ void blocosLentos()
     const int total = int (COMPASSOS * 4 * TAXA * 0.5);
     const int numBlocos = total / BLOCO;
 
-    enum { BAR = 1, PROGRAMA = 2, PUXAR = 4, ESTADO = 8 };
+    enum
+    {
+        BAR = 1,
+        PROGRAMA = 2,
+        PUXAR = 4,
+        ESTADO = 8
+    };
     // Events land mid-bar (a third of the way into bars 9, 17 and 25), away from the bar starts.
     const auto blocoDe = [&] (double compasso) { return int (compasso * 4 * TAXA * 0.5) / BLOCO; };
     const int blocoPrograma = blocoDe (8.33), blocoPuxar = blocoDe (16.33), blocoEstado = blocoDe (24.33);
@@ -132,8 +138,7 @@ void blocosLentos()
 
     const auto descrever = [] (int e) {
         std::string s;
-        for (const auto& [bit, nome] : { std::pair { BAR, "bar start" }, { PROGRAMA, "program change" },
-                                          { PUXAR, "pull" }, { ESTADO, "state restore" } })
+        for (const auto& [bit, nome] : { std::pair { BAR, "bar start" }, { PROGRAMA, "program change" }, { PUXAR, "pull" }, { ESTADO, "state restore" } })
             if (e & bit)
                 s += (s.empty() ? "" : " + ") + std::string (nome);
         return s.empty() ? std::string ("(nothing special)") : s;
@@ -170,15 +175,15 @@ void custoFuncoes()
         float de, ate;
         float (*padrao) (float);
         Quatro (*nossa) (Quatro);
-       #if defined(QUIBADOR_BENCH_SLEEF)
+#if defined(QUIBADOR_BENCH_SLEEF)
         __m128 (*sleef) (__m128);
-       #endif
+#endif
     };
-   #if defined(QUIBADOR_BENCH_SLEEF)
+#if defined(QUIBADOR_BENCH_SLEEF)
     #define QUIBADOR_SLEEF_F(f) , [] (__m128 v) { return f (v); }
-   #else
+#else
     #define QUIBADOR_SLEEF_F(f)
-   #endif
+#endif
     const Funcao funcoes[] = {
         { "tanh", -3.0f, 3.0f, [] (float v) { return std::tanh (v); }, r::tanh QUIBADOR_SLEEF_F (Sleef_tanhf4_u35) },
         { "exp", -20.0f, 2.0f, [] (float v) { return std::exp (v); }, r::exp QUIBADOR_SLEEF_F (Sleef_expf4_u10) },
@@ -186,7 +191,7 @@ void custoFuncoes()
         { "sin", 0.0f, 6.28f, [] (float v) { return std::sin (v); }, r::sin QUIBADOR_SLEEF_F (Sleef_sinf4_u35) },
         { "tan", 0.0f, 1.41f, [] (float v) { return std::tan (v); }, r::tan QUIBADOR_SLEEF_F (Sleef_tanf4_u35) },
     };
-    #undef QUIBADOR_SLEEF_F
+#undef QUIBADOR_SLEEF_F
     const auto medir = [] (auto&& corpo) {
         double melhor = 1e30;
         for (int v = 0; v < 5; ++v)
@@ -198,11 +203,11 @@ void custoFuncoes()
         }
         return melhor / (double (N) * VOLTAS) * 1e9;
     };
-   #if defined(QUIBADOR_BENCH_SLEEF)
+#if defined(QUIBADOR_BENCH_SLEEF)
     std::printf ("\nmath, ns per value (4096 values at a time)   C library   SLEEF 4-lane   engine fast 4-lane\n");
-   #else
+#else
     std::printf ("\nmath, ns per value (4096 values at a time)   C library   engine fast 4-lane\n");
-   #endif
+#endif
     for (const auto& f : funcoes)
     {
         for (int i = 0; i < N; ++i)
@@ -217,15 +222,15 @@ void custoFuncoes()
                 std::memcpy (y + i, &q, sizeof q);
             }
         });
-       #if defined(QUIBADOR_BENCH_SLEEF)
+#if defined(QUIBADOR_BENCH_SLEEF)
         const double sleef = medir ([&] {
             for (int i = 0; i < N; i += 4)
                 _mm_store_ps (y + i, f.sleef (_mm_load_ps (x + i)));
         });
         std::printf ("  %-42s %9.2f %14.2f %20.2f\n", f.nome, padrao, sleef, nossa);
-       #else
+#else
         std::printf ("  %-42s %9.2f %20.2f\n", f.nome, padrao, nossa);
-       #endif
+#endif
     }
 }
 } // namespace

@@ -213,7 +213,8 @@ int main()
         comIntro.usarOpenGl (false);
         comIntro.setSize (k.w, k.h);
         auto quadroIntro = imagemPara (comIntro, k.escala);
-        const auto intro = medir (213, [&] (int) { comIntro.avancar (1.0 / 30.0); }, [&] (int) { pintarQuadro (comIntro, quadroIntro, k.escala); });
+        const auto avancarIntro = [&] (int) { comIntro.avancar (1.0 / 30.0); };
+        const auto intro = medir (213, avancarIntro, [&] (int) { pintarQuadro (comIntro, quadroIntro, k.escala); });
 
         std::printf ("  %4d x %4d    %4.2f        %6.2f / %6.2f ms         %6.2f / %6.2f ms         %6.2f / %6.2f ms\n", k.w, k.h,
                      double (k.escala), composto.mediana, composto.p99, intro.mediana, intro.p99, framework.mediana, framework.p99);
@@ -234,7 +235,7 @@ int main()
             for (const int e : { 1, 2 })
             {
                 juce::Image quadro (juce::Image::ARGB, 1180 * e, 854 * e, true);
-                ms[e - 1] = medir (60, tocando, [&] (int) {
+                const auto pintarFilho = [&] (int) {
                     juce::Graphics g (quadro);
                     // as the parent paints it: clipped to its bounds
                     g.addTransform (juce::AffineTransform::translation (filho->getPosition().toFloat())
@@ -242,7 +243,8 @@ int main()
                                         .scaled (float (e)));
                     if (g.reduceClipRegion (filho->getLocalBounds()))
                         filho->paintEntireComponent (g, false);
-                }).mediana;
+                };
+                ms[e - 1] = medir (60, tocando, pintarFilho).mediana;
             }
             if (ms[1] >= 0.1)
                 std::printf ("    %-28s %6.2f ms  %6.2f ms\n", typeid (*filho).name(), ms[0], ms[1]);
@@ -252,7 +254,8 @@ int main()
     {
         Chuva chuva (1180, 854);
         juce::Image quadro (juce::Image::ARGB, 1180, 854, true);
-        const auto t = medir (300, [&] (int) { chuva.avancar (1.0f / 30.0f, 1.0f); }, [&] (int i) {
+        const auto avancarChuva = [&] (int) { chuva.avancar (1.0f / 30.0f, 1.0f); };
+        const auto t = medir (300, avancarChuva, [&] (int i) {
             juce::Graphics g (quadro);
             chuva.desenhar (g, 1.0f, i / 30.0, 0.0f);
         });
@@ -282,7 +285,8 @@ int main()
         rodar (6000);
         const double cpu = cpuSegundos() - cpu0;
         const auto tempos = janela.tirarTempos();
-        const char* nome = modo == 0 ? "framework's software renderer" : modo == 1 ? "OpenGL, kept whatever the driver" : "as shipped";
+        const char* nome = modo == 0 ? "framework's software renderer" : modo == 1 ? "OpenGL, kept whatever the driver"
+                                                                                   : "as shipped";
         if (tempos.empty())
         {
             std::printf ("  %-34s no frames painted\n", nome);

@@ -22,10 +22,10 @@ struct Cancao
     inline namespace ns                                                                                     \
     {                                                                                                       \
     /* `compassos` bars of program `programa`'s song ("Faixa") at 120 BPM, in blocks of `bloco` samples; */ \
-    /* `semGlitch`: with its glitch at 0; `amostraPorAmostra`: clock and process sample by sample */      \
-    /* instead of in runs. */                                                                             \
-    teste::Cancao cantar (int programa, double taxa, int compassos, int bloco, bool semGlitch = false,     \
-                          bool amostraPorAmostra = false);                                                \
+    /* `semGlitch`: with its glitch at 0; `amostraPorAmostra`: clock and process sample by sample */        \
+    /* instead of in runs. */                                                                               \
+    teste::Cancao cantar (int programa, double taxa, int compassos, int bloco, bool semGlitch = false,      \
+                          bool amostraPorAmostra = false);                                                  \
     }
 
 QUIBADOR_CANCAO (exata)

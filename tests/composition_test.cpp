@@ -25,9 +25,9 @@ juce::Image ruido (int w, int h, int semente)
         for (int x = 0; x < w; ++x)
         {
             const int tipo = aleatorio.nextInt (4);
-            const auto alfa = juce::uint8 (tipo == 0 ? 0 : tipo == 1 ? 255 : aleatorio.nextInt (256));
-            imagem.setPixelAt (x, y, juce::Colour (juce::uint8 (aleatorio.nextInt (256)), juce::uint8 (aleatorio.nextInt (256)),
-                                                   juce::uint8 (aleatorio.nextInt (256)), alfa));
+            const auto alfa = juce::uint8 (tipo == 0 ? 0 : tipo == 1 ? 255
+                                                                     : aleatorio.nextInt (256));
+            imagem.setPixelAt (x, y, juce::Colour (juce::uint8 (aleatorio.nextInt (256)), juce::uint8 (aleatorio.nextInt (256)), juce::uint8 (aleatorio.nextInt (256)), alfa));
         }
     return imagem;
 }
@@ -201,7 +201,8 @@ TEST (Composition, KeptLayersOfTheTelevisionFaceAndLettering)
             g.addTransform (juce::AffineTransform::scale (escala));
             neon (g, letras, 0.8f);
             cromado (g, letras, 0.4f);
-        }, 400, 160);
+        },
+                       400, 160);
     };
     const auto primeira = letreiro (1.0f);
     const auto dobro = letreiro (2.0f);
@@ -271,7 +272,10 @@ protected:
         {
             case 3: parametro (P_GLITCH, 0.6f); break;
             case 5: editor->knob (P_BRILHO).setValue (0.2, juce::sendNotificationSync); break;
-            case 7: processador.gravar = true; bloco (BLOCO, notaOn (64)); break;
+            case 7:
+                processador.gravar = true;
+                bloco (BLOCO, notaOn (64));
+                break;
             case 9: bloco (BLOCO, notaOff (64)); break;
             case 12: parametro (P_IMA, 1.0f); break;
             case 15: editor->decretar(); break;
@@ -280,7 +284,10 @@ protected:
             case 24: processador.setCurrentProgram (3); break;
             case 27: host.tocando = false; break;
             case 30: editor->seletorIma().aoMudar (2); break;
-            case 33: host.tocando = true; parametro (P_SCALE, 0.8f); break;
+            case 33:
+                host.tocando = true;
+                parametro (P_SCALE, 0.8f);
+                break;
             case 36: editor->cenaAbertura().comecar(); break;
             case 38: processador.gravar = false; break;
             default: break;

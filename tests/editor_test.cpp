@@ -74,7 +74,11 @@ TEST_F (Editor, BeatsCountersGlitchAndSelectors)
     editor->avancar (1.0 / 30.0);
     EXPECT_EQ (c.tGlitch, c.agora);
 
-    struct Caso { float key; int tom; };
+    struct Caso
+    {
+        float key;
+        int tom;
+    };
     for (const auto& k : { Caso { 0.96f, 11 }, Caso { 1.0f, 11 }, Caso { 0.04f, 0 }, Caso { 0.5f, 6 } })
     {
         parametro (P_KEY, k.key);
@@ -164,7 +168,11 @@ TEST_F (Editor, AHostImposedSizeFitsInsideKeepingTheAspect)
     auto editor = abrir();
     juce::Component janela;
     janela.addAndMakeVisible (*editor);
-    struct Caso { int w, h; juce::Rectangle<int> esperado; };
+    struct Caso
+    {
+        int w, h;
+        juce::Rectangle<int> esperado;
+    };
     for (const auto& c : { Caso { 1180, 900, { 0, 23, 1180, 854 } }, Caso { 1600, 900, { 178, 0, 1244, 900 } },
                            Caso { 2400, 2400, { 315, 560, 1770, 1281 } }, Caso { 700, 500, { 5, 0, 691, 500 } } })
     {
@@ -200,7 +208,11 @@ TEST (OpenGl, DriversThatRasteriseInSoftwareAreRecognised)
 
 TEST (Rain, ColumnsForTheAreaAndTheirLayers)
 {
-    struct Caso { int w, h; size_t perto, longe; };
+    struct Caso
+    {
+        int w, h;
+        size_t perto, longe;
+    };
     for (const auto& c : { Caso { 1180, 854, 85, 71 }, Caso { 540, 960, 39, 33 }, Caso { 0, 854, 0, 0 }, Caso { -5, 10, 0, 0 } })
     {
         const Chuva chuva (c.w, c.h);
@@ -379,11 +391,13 @@ TEST (Rain, FastDrawingLooksLikeTheReference)
         const auto rapido = pintar ([&] (juce::Graphics& g) {
             g.addTransform (juce::AffineTransform::scale (escala));
             chuva.desenhar (g, 1.0f, 3.3, 0.4f);
-        }, w, h);
+        },
+                                    w, h);
         const auto referencia = pintar ([&] (juce::Graphics& g) {
             g.addTransform (juce::AffineTransform::scale (escala));
             chuvaDeReferencia (chuva, g, 1.0f, 3.3, 0.4f);
-        }, w, h);
+        },
+                                        w, h);
         double soma = 0.0, somaRef = 0.0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)

@@ -25,7 +25,11 @@ TEST (EngineState, GroupGainsFollowTheLevelsInDecibels)
 
 TEST (EngineState, PrepareSizesTheDelayLinesForTheRate)
 {
-    struct Caso { double taxa; size_t eco, captura, fita; };
+    struct Caso
+    {
+        double taxa;
+        size_t eco, captura, fita;
+    };
     const Caso casos[] = { { 44100.0, 88208, 44108, 890 }, { 48000.0, 96008, 48008, 968 }, { 96000.0, 192008, 96008, 1928 } };
     for (const auto& c : casos)
     {

@@ -14,7 +14,6 @@
 
 #include <cmath>
 
-
 TEST (Face, ExpressionFromTheScene)
 {
     Cena c;
@@ -132,7 +131,8 @@ TEST (Face, DrawingOnlyTheOpaqueAreaLooksTheSame)
         const auto inteiro = pintar ([&] (juce::Graphics& g) {
             g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
             g.drawImageTransformed (rosto.imagem, t);
-        }, 640, 700);
+        },
+                                     640, 700);
         int diferentes = 0, maior = 0;
         for (int y = 0; y < 700; ++y)
             for (int x = 0; x < 640; ++x)

@@ -199,7 +199,11 @@ TEST_F (IntroEditor, AReopenedProjectIsNotIntroducedAgain)
         antigo.reset();
         juce::AudioProcessor::copyXmlToBinary (*xml, antigo);
     }
-    struct Caso { juce::MemoryBlock estado; bool abertura; };
+    struct Caso
+    {
+        juce::MemoryBlock estado;
+        bool abertura;
+    };
     for (const auto& c : { Caso { salvo (true), false }, Caso { salvo (false), true }, Caso { antigo, true } })
     {
         QuibadorProcessor p;

@@ -74,18 +74,22 @@ TEST_F (MidiEditor, TheMenuOffersTheLoopTheSongAndTheLiveSwitch)
 // (the chord display), on the design canvas.
 TEST_F (MidiEditor, WhereTheMenuAndTheDragAre)
 {
-    struct Caso { float x, y; bool menu, arrasta; };
+    struct Caso
+    {
+        float x, y;
+        bool menu, arrasta;
+    };
     const Caso casos[] = {
-        { 20, 345, true, false },    // harmony panel, top left
-        { 630, 500, true, false },   // harmony panel, bottom right
-        { 100, 450, true, true },    // the chord display
+        { 20, 345, true, false },  // harmony panel, top left
+        { 630, 500, true, false }, // harmony panel, bottom right
+        { 100, 450, true, true },  // the chord display
         { 439, 495, true, true },
-        { 500, 600, true, false },   // a melody step
-        { 1000, 560, true, false },  // "DECRETO"
-        { 700, 400, false, false },  // the terminal
-        { 100, 760, false, false },  // the mixer
-        { 600, 150, false, false },  // the television
-        { 640, 400, false, false },  // between the harmony and terminal panels
+        { 500, 600, true, false },  // a melody step
+        { 1000, 560, true, false }, // "DECRETO"
+        { 700, 400, false, false }, // the terminal
+        { 100, 760, false, false }, // the mixer
+        { 600, 150, false, false }, // the television
+        { 640, 400, false, false }, // between the harmony and terminal panels
     };
     for (const auto& c : casos)
     {
@@ -129,7 +133,13 @@ TEST_F (MidiEditor, ARightClickChangesNoControl)
 // The export writes the file (read back by the framework's own reader) and the terminal says what.
 TEST_F (MidiEditor, ExportWritesTheFileAndLogsIt)
 {
-    struct Caso { bool faixa; const char* nome; int compassos; const char* linha; };
+    struct Caso
+    {
+        bool faixa;
+        const char* nome;
+        int compassos;
+        const char* linha;
+    };
     const Caso casos[] = {
         { false, "riff.mid", 4, "> MIDI EXPORTADO: LOOP (4 COMPASSOS) -> RIFF.MID" },
         { true, u8"canção.mid", 32, u8"> MIDI EXPORTADO: FAIXA (32 COMPASSOS) -> CANÇÃO.MID" },
@@ -173,9 +183,12 @@ TEST_F (MidiEditor, AnUnwritablePlaceIsSaidAndLeavesNothing)
 // reason kept within 1..1000).
 TEST_F (MidiEditor, ExportAtTheHostsTempo)
 {
-    struct Caso { float bpm; double microssegundos; };
-    const Caso casos[] = { { 173.0f, 346821.0 }, { 61.0f, 983607.0 }, { std::nanf (""), 500000.0 }, { 0.0f, 500000.0 },
-                           { 1.0e9f, 60000.0 } };
+    struct Caso
+    {
+        float bpm;
+        double microssegundos;
+    };
+    const Caso casos[] = { { 173.0f, 346821.0 }, { 61.0f, 983607.0 }, { std::nanf (""), 500000.0 }, { 0.0f, 500000.0 }, { 1.0e9f, 60000.0 } };
     for (const auto& c : casos)
     {
         processador.bpm = c.bpm;

@@ -21,7 +21,7 @@ namespace
 struct EventoLido
 {
     int64_t tick;
-    int tipo;  // status byte, or 0xFF00 | meta type
+    int tipo; // status byte, or 0xFF00 | meta type
     std::vector<uint8_t> dados;
 };
 
@@ -80,12 +80,33 @@ std::string texto (const EventoLido& e) { return { e.dados.begin(), e.dados.end(
 
 TEST (MidiFile, KeySignatureOfEveryMajorAndMinorKey)
 {
-    struct Caso { int tom; bool menor; int acidentes; };
+    struct Caso
+    {
+        int tom;
+        bool menor;
+        int acidentes;
+    };
     const Caso casos[] = {
-        { 0, false, 0 }, { 7, false, 1 }, { 2, false, 2 }, { 9, false, 3 }, { 4, false, 4 }, { 11, false, 5 },
-        { 6, false, 6 }, { 5, false, -1 }, { 10, false, -2 }, { 3, false, -3 }, { 8, false, -4 }, { 1, false, -5 },
-        { 9, true, 0 }, { 4, true, 1 }, { 2, true, -1 }, { 0, true, -3 }, { 3, true, 6 }, { 1, true, 4 },
-        { 5, true, -4 }, { 11, true, 2 },
+        { 0, false, 0 },
+        { 7, false, 1 },
+        { 2, false, 2 },
+        { 9, false, 3 },
+        { 4, false, 4 },
+        { 11, false, 5 },
+        { 6, false, 6 },
+        { 5, false, -1 },
+        { 10, false, -2 },
+        { 3, false, -3 },
+        { 8, false, -4 },
+        { 1, false, -5 },
+        { 9, true, 0 },
+        { 4, true, 1 },
+        { 2, true, -1 },
+        { 0, true, -3 },
+        { 3, true, 6 },
+        { 1, true, 4 },
+        { 5, true, -4 },
+        { 11, true, 2 },
     };
     for (const auto& c : casos)
         EXPECT_EQ (ArquivoMidi::acidentes (c.tom, c.menor), c.acidentes) << c.tom << (c.menor ? " minor" : " major");
@@ -155,7 +176,8 @@ TEST (MidiFile, ConductorAndPartTracksAsWritten)
             acordes.push_back ({ e.tick, texto (e) });
     }
     const std::vector<std::pair<int64_t, std::string>> esperados {
-        { 0, "INTRO" }, { 4 * 3840, "VERSO" }, { 12 * 3840, u8"REFRÃO" }, { 20 * 3840, "PONTE" }, { 24 * 3840, u8"REFRÃO FINAL" } };
+        { 0, "INTRO" }, { 4 * 3840, "VERSO" }, { 12 * 3840, u8"REFRÃO" }, { 20 * 3840, "PONTE" }, { 24 * 3840, u8"REFRÃO FINAL" }
+    };
     EXPECT_EQ (marcadores, esperados);
     ASSERT_EQ (acordes.size(), 32u);
     const char* const nomes[] = { "Am", "F", "C", "G" };
@@ -222,11 +244,14 @@ TEST (MidiFile, WrittenAtomicallyOrNotAtAll)
     // A new file's usual permissions (the umask applies), not a temporary file's private ones.
     const mode_t mascara = umask (022);
     umask (mascara);
-    struct stat info {};
+    struct stat info = {};
     ASSERT_EQ (stat (destino.c_str(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777u, 0666u & ~mascara);
 
-    struct Caso { std::string caminho, mensagem; };
+    struct Caso
+    {
+        std::string caminho, mensagem;
+    };
     const Caso casos[] = {
         { (pasta / "no" / "such" / "b.mid").string(), "cannot write" },
         { pasta.string(), "not a regular file" },

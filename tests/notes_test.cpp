@@ -60,8 +60,7 @@ struct Motor : Quibador
 // a drum was hit (its clock restarted) exactly where its note-on is; the pad's voices aim at their notes.
 void compararComVozes (const Quibador& m, int inicioEventos, const char* nome, int64_t amostra)
 {
-    const std::pair<Parte, const Voz*> vozes[] = { { PARTE_BAIXO, &m.vozBaixo }, { PARTE_ARPEJO, &m.vozArpejo },
-                                                   { PARTE_MELODIA, &m.vozMelodia } };
+    const std::pair<Parte, const Voz*> vozes[] = { { PARTE_BAIXO, &m.vozBaixo }, { PARTE_ARPEJO, &m.vozArpejo }, { PARTE_MELODIA, &m.vozMelodia } };
     for (const auto& [parte, voz] : vozes)
     {
         ASSERT_EQ (voz->gate, m.notas.soa (parte) >= 0) << nome << " part " << int (parte) << " sample " << amostra;
@@ -259,8 +258,8 @@ TEST (NoteList, DrumsAreGeneralMidiNotesThatEndWithTheirSixteenth)
 TEST (NoteList, AStopEndsEverySoundingNoteAndAFreshEngineReportsNothing)
 {
     Motor m (CENARIOS[1], 48000.0);
-    m.arranjo = 0.0f;       // loop: every part plays
-    m.ritmoBateria = 0.75f; // "Motorik": kick, snare and hi-hat together on sixteenth 12
+    m.arranjo = 0.0f;                                  // loop: every part plays
+    m.ritmoBateria = 0.75f;                            // "Motorik": kick, snare and hi-hat together on sixteenth 12
     m.sequenciar (0.0, 173.0 / 60.0 / 48000.0, 49950); // up to just after ppq 3
     int soando = 0;
     for (int p = 0; p < NUM_PARTES; ++p)

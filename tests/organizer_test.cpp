@@ -33,7 +33,10 @@ protected:
 
 TEST_F (Organizer, SnapsToTheScaleUpperNoteWinsTies)
 {
-    struct Caso { int nota, esperado; };
+    struct Caso
+    {
+        int nota, esperado;
+    };
     for (const auto& c : { Caso { 70, 71 }, Caso { 68, 69 }, Caso { 69, 69 }, Caso { 61, 62 }, Caso { 0, 33 }, Caso { 127, 117 } })
     {
         const auto e = organizar (c.nota, false, 0.0);
@@ -79,7 +82,11 @@ TEST_F (Organizer, RecordingOnTimeSoundsAtOnceAndAheadWaitsForTheStep)
 
 TEST_F (Organizer, StepIndexWrapsEveryTwoBarsAndBeforeZero)
 {
-    struct Caso { double ppq; int passo; };
+    struct Caso
+    {
+        double ppq;
+        int passo;
+    };
     for (const auto& c : { Caso { 35.0, 6 }, Caso { 0.0, 0 }, Caso { 7.9, 0 }, Caso { -0.5, 15 }, Caso { -0.2, 0 }, Caso { 1e12, 0 } })
         EXPECT_EQ (organizar (69, true, c.ppq).c, c.passo) << c.ppq;
 }
@@ -100,11 +107,19 @@ TEST_F (Organizer, ExtremeNotesAreFoldedIntoTheStepRange)
 TEST_F (Organizer, MagnetModeDecidesWhichStepsArePulled)
 {
     // Note 71 (degree 1) over chord 0: pulled to 69 when the magnet applies.
-    struct Caso { float ima; double ppq; int altura; };
+    struct Caso
+    {
+        float ima;
+        double ppq;
+        int altura;
+    };
     const Caso casos[] = {
-        { 0.0f, 4.0, 71 }, { 0.0f, 3.5, 71 },
-        { 0.5f, 4.0, 69 }, { 0.5f, 3.5, 71 },
-        { 1.0f, 4.0, 69 }, { 1.0f, 3.5, 69 },
+        { 0.0f, 4.0, 71 },
+        { 0.0f, 3.5, 71 },
+        { 0.5f, 4.0, 69 },
+        { 0.5f, 3.5, 71 },
+        { 1.0f, 4.0, 69 },
+        { 1.0f, 3.5, 69 },
     };
     for (const auto& c : casos)
     {

@@ -103,7 +103,7 @@ TEST (FastMath, EachFunctionAgainstTheStandardOneOverItsInputRange)
         mat::Quatro (*rapida) (mat::Quatro);
         double (*exata) (double);
         float de, ate;
-        double piso;               // relative error counted above this magnitude
+        double piso; // relative error counted above this magnitude
         double maxAbsoluto, maxRelativo;
     };
     // The ranges the engine calls them over, with margin: decays exp(-t/tau) from the click's -470 to

@@ -26,9 +26,9 @@ TEST_F (Processor, HostSeesAnInstrumentWithOneStereoOutput)
 
     auto layout = processador.getBusesLayout();
     for (const auto& [conjunto, aceito] : { std::pair { juce::AudioChannelSet::stereo(), true },
-                                           std::pair { juce::AudioChannelSet::mono(), true },
-                                           std::pair { juce::AudioChannelSet::create5point1(), false },
-                                           std::pair { juce::AudioChannelSet::disabled(), false } })
+                                            std::pair { juce::AudioChannelSet::mono(), true },
+                                            std::pair { juce::AudioChannelSet::create5point1(), false },
+                                            std::pair { juce::AudioChannelSet::disabled(), false } })
     {
         layout.outputBuses.getReference (0) = conjunto;
         EXPECT_EQ (processador.checkBusesLayoutSupported (layout), aceito) << conjunto.getDescription();
@@ -126,8 +126,8 @@ TEST_F (Processor, PositionAdvancesAtTheHostTempo)
     // A note recorded at sample p of a block lands on the eighth of ppq0 + p * tempo / 60 / rate.
     host.bpm = 20.0;
     host.tocando = true;
-    host.ppq = 1.0; // eighth 2
-    const int meioSegundo = int (TAXA / 2); // 1/6 quarter at 20 BPM: still eighth 2
+    host.ppq = 1.0;                              // eighth 2
+    const int meioSegundo = int (TAXA / 2);      // 1/6 quarter at 20 BPM: still eighth 2
     const int umSegundoEMeio = int (TAXA * 1.5); // +0.5 quarter: eighth 3
     juce::AudioBuffer<float> grande (2, umSegundoEMeio + 1);
     juce::MidiBuffer midi = notaOn (69, meioSegundo);
@@ -147,7 +147,11 @@ TEST_F (Processor, PositionAdvancesAtTheHostTempo)
 
 TEST_F (Processor, MissingOrNonFiniteTransportCountsAsAbsent)
 {
-    struct Caso { bool comPosicao; double ppq, bpm; };
+    struct Caso
+    {
+        bool comPosicao;
+        double ppq, bpm;
+    };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (const auto& c : { Caso { true, nan, inf }, Caso { true, inf, nan }, Caso { true, -inf, -inf } })

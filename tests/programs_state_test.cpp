@@ -237,7 +237,11 @@ TEST_F (Programs, PartialAndMalformedMelodiesChangeOnlyWhatTheyCan)
 TEST_F (Programs, MissingAndOutOfRangeExtrasGetTheirDefaults)
 {
     auto xml = xmlSalvo();
-    struct Caso { const char* program; int esperado; };
+    struct Caso
+    {
+        const char* program;
+        int esperado;
+    };
     // read as the framework reads an integer: a "+" is not a sign, and numbers wrap modulo 2^32
     for (const auto& c : { Caso { "40", 12 }, Caso { "-3", 0 }, Caso { "abc", 0 }, Caso { "99999999999999", 12 },
                            Caso { " 7x", 7 }, Caso { "+5", 0 }, Caso { "4294967301", 5 } })

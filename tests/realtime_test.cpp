@@ -113,7 +113,7 @@ bool vigiarChamadasSistema()
 #if QUIBADOR_DESPACHO
     void* pilha[4];
     backtrace (pilha, 4); // loads the unwinder now, not first inside the signal handler
-    struct sigaction acao {};
+    struct sigaction acao = {};
     acao.sa_sigaction = aoChamarSistema;
     acao.sa_flags = SA_SIGINFO;
     sigemptyset (&acao.sa_mask);

@@ -72,7 +72,11 @@ protected:
 TEST_F (RenderTool, BadArgumentsAreRejectedClearlyAndWriteNothing)
 {
     const auto out = caminho ("x.wav");
-    struct Caso { juce::StringArray args; const char* mensagem; };
+    struct Caso
+    {
+        juce::StringArray args;
+        const char* mensagem;
+    };
     const Caso casos[] = {
         { { "--out", out, "--program", "13" }, "--program" },
         { { "--out", out, "--program", "abc" }, "--program" },
@@ -206,7 +210,7 @@ TEST_F (RenderTool, OnlyARegularFileIsReplaced)
     auto r = render ({ "--bars", "1", "--tail", "0", "-o", "/dev/null" });
     EXPECT_EQ (r.codigo, 1);
     EXPECT_NE (r.erro.find ("not a regular file"), std::string::npos) << r.erro;
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ (stat ("/dev/null", &st), 0);
     EXPECT_TRUE (S_ISCHR (st.st_mode));
 
@@ -247,7 +251,12 @@ TEST_F (RenderTool, MidiOutAloneOrWithTheWav)
     EXPECT_EQ (arquivos(), juce::StringArray ({ "a.mid", "a.wav", "so.mid", "tocadas.mid" }));
     EXPECT_EQ (notasDaMelodia (dir.getChildFile ("a.mid")), notasDaMelodia (dir.getChildFile ("so.mid")) + 3);
 
-    struct Caso { juce::StringArray args; const char* mensagem; int codigo; };
+    struct Caso
+    {
+        juce::StringArray args;
+        const char* mensagem;
+        int codigo;
+    };
     const Caso casos[] = {
         { { "--midi-out", dir.getChildFile ("no/such/x.mid").getFullPathName() }, "cannot write", 1 },
         { { "-o", caminho ("b.wav"), "--midi-out", dir.getChildFile ("no/such/x.mid").getFullPathName() }, "cannot write", 1 },

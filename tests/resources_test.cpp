@@ -14,7 +14,6 @@
 
 #include <cmath>
 
-
 TEST (Resources, NamesSizesAndLookups)
 {
     ASSERT_EQ (BinaryData::namedResourceListSize, 4);
@@ -110,7 +109,9 @@ TEST (Resources, EnvelopeUsesWholeFramesOfTheLeftChannel)
     clip.clear();
     for (int i = 0; i < clip.getNumSamples(); ++i)
     {
-        clip.setSample (0, i, i < 800 ? 0.1f : i < 1600 ? 0.0f : i < 2400 ? -0.4f : 0.9f);
+        clip.setSample (0, i, i < 800 ? 0.1f : i < 1600 ? 0.0f
+                                           : i < 2400   ? -0.4f
+                                                        : 0.9f);
         clip.setSample (1, i, 1.0f);
     }
     const auto boca = envelopeBoca (clip, 48000.0);

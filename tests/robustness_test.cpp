@@ -259,7 +259,10 @@ TEST_F (HostileState, RandomBytesAndTruncatedStatesChangeNothing)
         sorteio.fillBitsRandomly (lixo.getData(), lixo.getSize());
         if (i % 2 == 0 && lixo.getSize() > 8)
         {
-            lixo[0] = 'V'; lixo[1] = 'C'; lixo[2] = '2'; lixo[3] = '!'; // the framework's magic number
+            lixo[0] = 'V';
+            lixo[1] = 'C';
+            lixo[2] = '2';
+            lixo[3] = '!'; // the framework's magic number
         }
         EXPECT_FALSE (restaurarEVerificar (lixo)) << "random block " << i;
     }

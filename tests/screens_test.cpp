@@ -14,7 +14,6 @@
 
 #include <cmath>
 
-
 TEST (Screens, TelevisionPicturesAndMarks)
 {
     Cena c;
@@ -92,7 +91,6 @@ TEST (Screens, CrtGlitchLinesAndCachedLayer)
     EXPECT_GT (um.getPixelAt (590, 300).getAlpha(), um.getPixelAt (590, 301).getAlpha());
 }
 
-
 TEST (Lettering, TitleGlitchesPeriodicallyAndOnSnares)
 {
     Cena c;
@@ -160,7 +158,6 @@ TEST (Lettering, SloganBeatClock)
     }
 }
 
-
 class EditorLayout : public PluginFixture
 {
 };
@@ -193,8 +190,12 @@ TEST_F (EditorLayout, ScenesAreStackedAndPlacedAsDesigned)
     EXPECT_FALSE (filhos[abertura]->isVisible());
 
     const std::pair<int, juce::Rectangle<int>> lugares[] = {
-        { titulo, { 16, 10, 452, 200 } }, { tv, { 474, 16, 390, 236 } }, { slogan, { 474, 250, 390, 80 } },
-        { cabeca, { 868, 0, 312, 330 } }, { crt, { 0, 0, 1180, 854 } }, { abertura, { 0, 0, 1180, 854 } },
+        { titulo, { 16, 10, 452, 200 } },
+        { tv, { 474, 16, 390, 236 } },
+        { slogan, { 474, 250, 390, 80 } },
+        { cabeca, { 868, 0, 312, 330 } },
+        { crt, { 0, 0, 1180, 854 } },
+        { abertura, { 0, 0, 1180, 854 } },
     };
     for (const auto& [i, r] : lugares)
         EXPECT_EQ (filhos[i]->getBounds(), r) << i;

@@ -186,7 +186,11 @@ TEST (Sequencer, TheSongCycleRestartsWithTheIntro)
 {
     Motor m;
     m.arranjo = 1.0f;
-    struct Caso { int compasso, secao; bool bateria, melodia; };
+    struct Caso
+    {
+        int compasso, secao;
+        bool bateria, melodia;
+    };
     for (const auto& c : { Caso { 0, 0, false, false }, Caso { 4, 1, true, false }, Caso { 12, 2, true, true },
                            Caso { 20, 3, false, true }, Caso { 24, 4, true, true }, Caso { 32, 0, false, false },
                            Caso { 44, 2, true, true } })
@@ -203,7 +207,7 @@ TEST (Sequencer, MutedMelodyClosesTheGateEveryEighth)
 {
     Motor m;
     m.arranjo = 1.0f;
-    m.passo (0); // INTRO: melody muted
+    m.passo (0);              // INTRO: melody muted
     m.vozMelodia.gate = true; // a note from the keyboard
     m.passo (1);
     EXPECT_TRUE (m.vozMelodia.gate);

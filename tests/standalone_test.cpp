@@ -33,7 +33,11 @@ TEST (StandaloneClock, PositionsAdvanceBySamplesTimesTempoWhateverTheBlockSizes)
     constexpr double taxa = 44100.0, tempo = 123.4;
     constexpr int64_t total = 300000;
     std::mt19937 aleatorio (16);
-    struct Caso { const char* nome; std::function<int (int)> tamanho; };
+    struct Caso
+    {
+        const char* nome;
+        std::function<int (int)> tamanho;
+    };
     const Caso casos[] = {
         { "1", [] (int) { return 1; } },
         { "7", [] (int) { return 7; } },
@@ -112,7 +116,10 @@ TEST (StandaloneClock, ATempoChangeMidSongGoesOnFromWhereTheSongIs)
 
 TEST (StandaloneClock, TempoIsKeptFrom30To300)
 {
-    struct Caso { double pedido, tempo; };
+    struct Caso
+    {
+        double pedido, tempo;
+    };
     for (const auto c : { Caso { 20.0, 30.0 }, Caso { 30.0, 30.0 }, Caso { 97.5, 97.5 }, Caso { 300.0, 300.0 },
                           Caso { 1000.0, 300.0 }, Caso { -5.0, 30.0 } })
     {
@@ -129,7 +136,12 @@ TEST (StandaloneClock, TempoIsKeptFrom30To300)
 
 TEST (StandaloneClock, JackPositionsFromBarBeatTickOrFromTheFrame)
 {
-    struct Caso { const char* nome; PosicaoJack jack; double ppq, tempo; };
+    struct Caso
+    {
+        const char* nome;
+        PosicaoJack jack;
+        double ppq, tempo;
+    };
     PosicaoJack bbt44;
     bbt44.temBbt = true;
     bbt44.compasso = 3;
@@ -180,7 +192,11 @@ TEST (StandaloneClock, JackPositionsFromBarBeatTickOrFromTheFrame)
 
 TEST (StandaloneClock, BarAndBeatAsShown)
 {
-    struct Caso { double ppq; const char* texto; };
+    struct Caso
+    {
+        double ppq;
+        const char* texto;
+    };
     for (const auto c : { Caso { 0.0, "1.1" }, Caso { 0.999, "1.1" }, Caso { 1.0, "1.2" }, Caso { 3.99, "1.4" },
                           Caso { 4.0, "2.1" }, Caso { 130.5, "33.3" }, Caso { -2.0, "1.1" }, Caso { NAN, "1.1" } })
         EXPECT_EQ (compassoBatida (c.ppq), c.texto) << c.ppq;

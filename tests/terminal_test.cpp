@@ -36,7 +36,11 @@ TEST_F (TerminalTest, BootLinesFillTheLog)
 
 TEST_F (TerminalTest, EveryEventKindHasItsLine)
 {
-    struct Caso { Evento e; const char* linha; };
+    struct Caso
+    {
+        Evento e;
+        const char* linha;
+    };
     const Caso casos[] = {
         { { EVENTO_ACORDE, 0, 2, 0 }, "> ACORDE Am  [i]  COMPASSO 3" },
         { { EVENTO_ACORDE, 1, 0, 0 }, u8"> ACORDE B°  [ii°]  COMPASSO 1" },

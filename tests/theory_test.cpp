@@ -40,13 +40,21 @@ TEST (Theory, DegreeRuleFollowsOctavesBothWays)
 
 TEST (Theory, ChordNamesAndNumerals)
 {
-    struct Caso { int grau, tom, escala; const char* esperado; };
+    struct Caso
+    {
+        int grau, tom, escala;
+        const char* esperado;
+    };
     const Caso casos[] = {
-        { 0, 9, 0, "Am i" }, { 5, 9, 0, "F VI" }, { 2, 9, 0, "C III" }, { 6, 9, 0, "G VII" },
+        { 0, 9, 0, "Am i" },
+        { 5, 9, 0, "F VI" },
+        { 2, 9, 0, "C III" },
+        { 6, 9, 0, "G VII" },
         { 1, 9, 0, "B° ii°" },
         { 2, 0, 3, "D#+ III+" },
         { 0, 0, 6, "C I" },
-        { -1, 9, 0, "G VII" }, { 7, 9, 0, "Am i" },
+        { -1, 9, 0, "G VII" },
+        { 7, 9, 0, "Am i" },
         { 6, 11, 6, "A#° vii°" },
         { 3, 0, 4, "F#° IV°" },
     };
@@ -89,12 +97,24 @@ TEST (Theory, SelectorsRoundHalvesAwayFromZero)
 
 TEST (Theory, MagnetPullsToTheNearestChordToneLowerOnTies)
 {
-    struct Caso { int grau, acorde, esperado; };
+    struct Caso
+    {
+        int grau, acorde, esperado;
+    };
     const Caso casos[] = {
-        { 0, 0, 0 }, { 2, 0, 2 }, { 4, 0, 4 }, { 1, 0, 0 }, { 3, 0, 2 }, { 5, 0, 4 }, { 6, 0, 7 },
-        { 0, 5, 0 }, { 1, 5, 0 },
-        { -1, 0, 0 }, { -3, 0, -3 },
-        { 13, 0, 14 }, { 8, 0, 7 },
+        { 0, 0, 0 },
+        { 2, 0, 2 },
+        { 4, 0, 4 },
+        { 1, 0, 0 },
+        { 3, 0, 2 },
+        { 5, 0, 4 },
+        { 6, 0, 7 },
+        { 0, 5, 0 },
+        { 1, 5, 0 },
+        { -1, 0, 0 },
+        { -3, 0, -3 },
+        { 13, 0, 14 },
+        { 8, 0, 7 },
     };
     for (const auto& c : casos)
         EXPECT_EQ (imantar (c.grau, c.acorde), c.esperado) << "degree " << c.grau << " chord " << c.acorde;

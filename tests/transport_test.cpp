@@ -35,8 +35,17 @@ TEST (Transport, TheQuarterNotePositionIsTakenAsGiven)
 
 TEST (Transport, BarCountIsPlacedWithinTheBarBySamplesAndTempo)
 {
-    struct Bloco { std::optional<int64_t> compasso; std::optional<int64_t> amostras; double esperado; };
-    struct Caso { const char* nome; std::vector<Bloco> blocos; };
+    struct Bloco
+    {
+        std::optional<int64_t> compasso;
+        std::optional<int64_t> amostras;
+        double esperado;
+    };
+    struct Caso
+    {
+        const char* nome;
+        std::vector<Bloco> blocos;
+    };
     const Caso casos[] = {
         // no timeline: the bar's start, then carried on block by block, across the bar line
         { "bar only", { { 2, {}, 8.0 }, { 2, {}, 8.02 }, { 2, {}, 8.04 } } },

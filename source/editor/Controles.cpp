@@ -284,7 +284,8 @@ void Medidor::paint (juce::Graphics& g)
     for (int i = 0; i < 26; ++i)
     {
         const float t = float (i) / 25.0f;
-        const auto cor = t > 0.88f ? ui::vermelho : t > 0.7f ? ui::lima : ui::verde;
+        const auto cor = t > 0.88f ? ui::vermelho : t > 0.7f ? ui::lima
+                                                             : ui::verde;
         g.setColour (u < t ? cor.withAlpha (0.12f) : cor);
         g.fillRoundedRectangle (x + 8.0f + float (i) * s + 1.0f, y + lh + 5.0f, s - 2.0f, std::max (h - lh - 10.0f, 0.0f), 1.5f);
     }

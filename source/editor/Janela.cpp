@@ -14,7 +14,8 @@ bool estaNaTela (const juce::Component& componente)
     juce::XWindowSystemUtilities::ScopedXLock trava;
     XWindowAttributes atributos {};
     if (juce::X11Symbols::getInstance()->xGetWindowAttributes (sistema->getDisplay(), (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(),
-                                                               &atributos) == 0)
+                                                               &atributos)
+        == 0)
         return true;
     return atributos.map_state == IsViewable;
 #else
@@ -26,7 +27,7 @@ struct Vigia::Conexao
 {
 #if JUCE_LINUX || JUCE_BSD
     ::Display* display = nullptr; // ours: its events are ours alone, and reading them never waits
-    ::Window janela = 0;           // the window whose visibility it asked for
+    ::Window janela = 0;          // the window whose visibility it asked for
 #endif
     bool tentou = false;
     bool coberta = false;

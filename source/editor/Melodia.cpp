@@ -118,7 +118,8 @@ juce::Colour Passos::corDaCelula (int c, const quibador::Step& s) const
     const bool atual = cena.tocando && c == cena.passoMelodia;
     const float f = c == cena.passoGravado && cena.tGravado >= -1.0 ? float (std::exp (-(cena.agora - cena.tGravado) / 0.35)) : 0.0f;
     const juce::Colour cor = s.ativo ? (atual ? juce::Colours::white : ui::verde)
-                                     : (atual ? juce::Colour (0xFF1D3A24) : (c & 4) ? juce::Colour (0xE00C160E) : juce::Colour (0xE0081009));
+                                     : (atual ? juce::Colour (0xFF1D3A24) : (c & 4) ? juce::Colour (0xE00C160E)
+                                                                                    : juce::Colour (0xE0081009));
     return cor.interpolatedWith (ui::vermelho, f);
 }
 
@@ -176,11 +177,14 @@ void Passos::paint (juce::Graphics& g)
         g.setFont (ui::impact (21.0f));
         g.drawText (nomeNota (nota), juce::Rectangle<float> (x, 0.0f, 46.0f, 44.0f), juce::Justification::centredBottom, true);
         g.setFont (juce::Font (11.0f, juce::Font::bold));
-        const juce::String seta = s.grau >= 7 ? juce::String::fromUTF8 (u8" ↑") : s.grau < 0 ? juce::String::fromUTF8 (u8" ↓") : juce::String();
+        const juce::String seta = s.grau >= 7 ? juce::String::fromUTF8 (u8" ↑") : s.grau < 0 ? juce::String::fromUTF8 (u8" ↓")
+                                                                                             : juce::String();
         g.drawText ("grau " + juce::String ((s.grau % 7 + 7) % 7 + 1) + seta, juce::Rectangle<float> (x, 48.0f, 46.0f, 16.0f),
                     juce::Justification::centred, true);
 
-        botao (g, { x, 78.0f, 46.0f, 22.0f }, s.oitava > 0 ? "+1" : s.oitava == 0 ? "0" : "-1", s.oitava != 0, ui::vermelho);
+        botao (g, { x, 78.0f, 46.0f, 22.0f }, s.oitava > 0 ? "+1" : s.oitava == 0 ? "0"
+                                                                                  : "-1",
+               s.oitava != 0, ui::vermelho);
         botao (g, { x, 110.0f, 46.0f, 22.0f }, s.liga ? "LIGA" : "", s.liga != 0, ui::lima);
     }
 }
@@ -231,7 +235,8 @@ void TecladoTom::paint (juce::Graphics& g)
                 continue;
             const auto r = tecla (n);
             const bool tonica = n == cena.tom;
-            g.setColour (tonica ? ui::vermelho : pretas ? juce::Colour (0xFF0D0F0E) : juce::Colour (0xFFD9E4DC));
+            g.setColour (tonica ? ui::vermelho : pretas ? juce::Colour (0xFF0D0F0E)
+                                                        : juce::Colour (0xFFD9E4DC));
             g.fillRoundedRectangle (r, 3.0f);
             if (tonica)
             {

@@ -53,8 +53,8 @@ inline const juce::Rectangle<int> medidor { 352, 788, 204, 46 };
 // Knob i of the fifteen, in parameter order: five level knobs in the mixer, two rows of five in the sound panel.
 inline juce::Rectangle<int> knob (int i)
 {
-    return i < 5 ? juce::Rectangle<int> (38 + 108 * i, 712, 76, 70)
-         : i < 10 ? juce::Rectangle<int> (590 + 116 * (i - 5), 710, 76, 66)
-                  : juce::Rectangle<int> (590 + 116 * (i - 10), 778, 76, 66);
+    return i < 5    ? juce::Rectangle<int> (38 + 108 * i, 712, 76, 70)
+           : i < 10 ? juce::Rectangle<int> (590 + 116 * (i - 5), 710, 76, 66)
+                    : juce::Rectangle<int> (590 + 116 * (i - 10), 778, 76, 66);
 }
 } // namespace planta

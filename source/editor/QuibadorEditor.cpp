@@ -53,8 +53,7 @@ struct QuibadorEditor::OuvinteMidi : juce::MouseListener
             if (noPainelMidi (p))
             {
                 juce::Component::SafePointer<QuibadorEditor> eu (&editor);
-                editor.menuMidi().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor)
-                                                     .withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 }),
+                editor.menuMidi().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor).withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 }),
                                                  [eu] (int item) {
                                                      if (eu != nullptr)
                                                          eu->escolherMenuMidi (item);
@@ -134,13 +133,17 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     for (auto s : seletores)
     {
         if (&s.n == &escala)
-            for (const auto& e : quibador::ESCALAS) s.nomes.push_back (e.nome);
+            for (const auto& e : quibador::ESCALAS)
+                s.nomes.push_back (e.nome);
         if (&s.n == &progressao)
-            for (const auto& e : quibador::PROGRESSOES) s.nomes.push_back (e.nome);
+            for (const auto& e : quibador::PROGRESSOES)
+                s.nomes.push_back (e.nome);
         if (&s.n == &ritmoBateria)
-            for (const auto& e : quibador::BATERIAS) s.nomes.push_back (e.nome);
+            for (const auto& e : quibador::BATERIAS)
+                s.nomes.push_back (e.nome);
         if (&s.n == &ritmoBaixo)
-            for (const auto& e : quibador::RITMOS_BAIXO) s.nomes.push_back (e.nome);
+            for (const auto& e : quibador::RITMOS_BAIXO)
+                s.nomes.push_back (e.nome);
         const auto titulo = utf8 (s.titulo);
         for (const char* nome : s.nomes)
             s.n.itens.emplace_back (titulo, utf8 (nome));
@@ -822,8 +825,7 @@ void QuibadorEditor::paint (juce::Graphics& g)
     // Background, rain and panels are composed into one opaque image and drawn with a single copy: the
     // same pixels as drawing them one over the other, in a fraction of the time. Only the part being
     // repainted is composed, in bands of rows that stay in the cache while all three are laid down.
-    const auto area = (g.getClipBounds().toFloat() * escalaCamada).getSmallestIntegerContainer()
-                          .getIntersection (camadaQuadro.getBounds());
+    const auto area = (g.getClipBounds().toFloat() * escalaCamada).getSmallestIntegerContainer().getIntersection (camadaQuadro.getBounds());
     chuva.digitos (digitosDaChuva, escalaCamada * float (getWidth()) / float (LARGURA), 1.0f, cena.agora,
                    cena.flash (cena.tBumbo, 0.12));
     {

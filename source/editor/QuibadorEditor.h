@@ -53,7 +53,9 @@ public:
     // through a file chooser, and the live MIDI out switch (ticked when on).
     enum ItemMenuMidi
     {
-        MENU_LOOP = 1, MENU_FAIXA, MENU_AO_VIVO
+        MENU_LOOP = 1,
+        MENU_FAIXA,
+        MENU_AO_VIVO
     };
     juce::PopupMenu menuMidi() const;
     // What an item of that menu does (the file chooser opens and this returns at once; the switch flips).
@@ -146,13 +148,13 @@ private:
     Vigia vigia; // whether the window can be seen at all
     juce::OpenGLContext contextoGl;
     struct Sonda;
-    std::unique_ptr<Sonda> sonda; // reads the driver's renderer when the context is made
+    std::unique_ptr<Sonda> sonda;            // reads the driver's renderer when the context is made
     std::vector<juce::PixelARGB> corDoFundo; // the background gradient's colour on each row of device pixels
-    juce::Image camadaPaineis; // from the shadow band (canvas y 280) down: nothing is drawn above it
-    juce::Image camadaQuadro;  // background, rain and panels composed for the frame being painted (opaque)
+    juce::Image camadaPaineis;               // from the shadow band (canvas y 280) down: nothing is drawn above it
+    juce::Image camadaQuadro;                // background, rain and panels composed for the frame being painted (opaque)
     std::vector<Chuva::Digito> digitosDaChuva;
-    juce::Image quadroOpaco;   // the same pixels seen as RGB, so that drawing it is a copy
-    int topoPaineis = 0;       // its first row, in device pixels
+    juce::Image quadroOpaco; // the same pixels seen as RGB, so that drawing it is a copy
+    int topoPaineis = 0;     // its first row, in device pixels
     float escalaCamada = 0.0f;
     juce::Rectangle<int> tamanhoCamada;
     // Steady children (knobs, selectors, step editor...) are kept as pictures made at the device resolution

@@ -55,7 +55,10 @@ FuncaoRede escolherRede()
     return __builtin_cpu_supports ("avx2") ? redeAvx2 : redeSse2;
 }
 #else
-FuncaoRede escolherRede() { return redeSse2; }
+FuncaoRede escolherRede()
+{
+    return redeSse2;
+}
 #endif
 
 const FuncaoRede rede = escolherRede();

@@ -48,19 +48,23 @@ namespace rapido
 typedef Quatro V4;
 
 // The integer vectors of the same lanes.
-template <class V> struct Lanes;
-template <> struct Lanes<Quatro>
+template <class V>
+struct Lanes;
+template <>
+struct Lanes<Quatro>
 {
     typedef int32_t I __attribute__ ((vector_size (16)));
     typedef uint32_t U __attribute__ ((vector_size (16)));
 };
-template <> struct Lanes<Oito>
+template <>
+struct Lanes<Oito>
 {
     typedef int32_t I __attribute__ ((vector_size (32)));
     typedef uint32_t U __attribute__ ((vector_size (32)));
 };
 
-template <class V = Quatro> QUIBADOR_SEMPRE_EM_LINHA V todos (float x)
+template <class V = Quatro>
+QUIBADOR_SEMPRE_EM_LINHA V todos (float x)
 {
     V v;
     for (unsigned i = 0; i < sizeof (V) / sizeof (float); ++i)
@@ -68,7 +72,8 @@ template <class V = Quatro> QUIBADOR_SEMPRE_EM_LINHA V todos (float x)
     return v;
 }
 
-template <class V, class I = typename Lanes<V>::I> QUIBADOR_SEMPRE_EM_LINHA V escolher (I mascara, V sim, V nao)
+template <class V, class I = typename Lanes<V>::I>
+QUIBADOR_SEMPRE_EM_LINHA V escolher (I mascara, V sim, V nao)
 {
     I a, b;
     std::memcpy (&a, &sim, sizeof a);
@@ -80,7 +85,8 @@ template <class V, class I = typename Lanes<V>::I> QUIBADOR_SEMPRE_EM_LINHA V es
 }
 
 // Nearest integer (ties to even) of values below 2^22 in magnitude, by the rounding of an addition.
-template <class V> QUIBADOR_SEMPRE_EM_LINHA V arredondar (V x)
+template <class V>
+QUIBADOR_SEMPRE_EM_LINHA V arredondar (V x)
 {
     const V m = todos<V> (12582912.0f); // 1.5 * 2^23
     const V t = x + m;
@@ -88,23 +94,33 @@ template <class V> QUIBADOR_SEMPRE_EM_LINHA V arredondar (V x)
 }
 
 // 2^n for whole n in -126..127, built from the exponent bits.
-template <class V> QUIBADOR_SEMPRE_EM_LINHA V potenciaDois (V n)
+template <class V>
+QUIBADOR_SEMPRE_EM_LINHA V potenciaDois (V n)
 {
     typedef typename Lanes<V>::I I;
-    const I e = (__builtin_convertvector (n, I) + 127) << 23;
+    const I e = (__builtin_convertvector(n, I) + 127) << 23;
     V v;
     std::memcpy (&v, &e, sizeof v);
     return v;
 }
 
-template <class V> QUIBADOR_SEMPRE_EM_LINHA V minimo (V a, V b) { return escolher (a < b, a, b); }
-template <class V> QUIBADOR_SEMPRE_EM_LINHA V maximo (V a, V b) { return escolher (a > b, a, b); }
+template <class V>
+QUIBADOR_SEMPRE_EM_LINHA V minimo (V a, V b)
+{
+    return escolher (a < b, a, b);
+}
+template <class V>
+QUIBADOR_SEMPRE_EM_LINHA V maximo (V a, V b)
+{
+    return escolher (a > b, a, b);
+}
 
 // The polynomials are evaluated in Estrin's order (pairs, then pairs of pairs) rather than Horner's:
 // the same accuracy with half the chain of dependent operations.
 
 // e^f for |f| <= ln(2) / 2, Taylor to the 7th power: error below 1e-8 there.
-template <class V> QUIBADOR_SEMPRE_EM_LINHA V expCurta (V f)
+template <class V>
+QUIBADOR_SEMPRE_EM_LINHA V expCurta (V f)
 {
     const V f2 = f * f;
     const V f4 = f2 * f2;
@@ -115,7 +131,8 @@ template <class V> QUIBADOR_SEMPRE_EM_LINHA V expCurta (V f)
     return (p01 + f2 * p23) + f4 * (p45 + f2 * p67);
 }
 
-template <class V> QUIBADOR_SEMPRE_EM_LINHA V exp2 (V x)
+template <class V>
+QUIBADOR_SEMPRE_EM_LINHA V exp2 (V x)
 {
     const auto zero = x < todos<V> (-126.0f);
     x = minimo (maximo (x, todos<V> (-126.0f)), todos<V> (126.0f));
@@ -124,7 +141,8 @@ template <class V> QUIBADOR_SEMPRE_EM_LINHA V exp2 (V x)
     return escolher (zero, todos<V> (0.0f), expCurta (f) * potenciaDois (n));
 }
 
-template <class V> QUIBADOR_SEMPRE_EM_LINHA V exp (V x)
+template <class V>
+QUIBADOR_SEMPRE_EM_LINHA V exp (V x)
 {
     const auto zero = x < todos<V> (-87.3f);
     x = minimo (maximo (x, todos<V> (-87.3f)), todos<V> (87.3f));
@@ -135,7 +153,8 @@ template <class V> QUIBADOR_SEMPRE_EM_LINHA V exp (V x)
 }
 
 // sin and cos of |r| <= pi / 2 by their Taylor series (errors below 1e-9 there).
-template <class V> QUIBADOR_SEMPRE_EM_LINHA V senoCurto (V r)
+template <class V>
+QUIBADOR_SEMPRE_EM_LINHA V senoCurto (V r)
 {
     const V r2 = r * r;
     const V r4 = r2 * r2;
@@ -147,7 +166,8 @@ template <class V> QUIBADOR_SEMPRE_EM_LINHA V senoCurto (V r)
     return r - r * r2 * p;
 }
 
-template <class V> QUIBADOR_SEMPRE_EM_LINHA V cossenoCurto (V r)
+template <class V>
+QUIBADOR_SEMPRE_EM_LINHA V cossenoCurto (V r)
 {
     const V r2 = r * r;
     const V r4 = r2 * r2;
@@ -161,7 +181,8 @@ template <class V> QUIBADOR_SEMPRE_EM_LINHA V cossenoCurto (V r)
     return todos<V> (1.0f) - r2 * p;
 }
 
-template <class V> QUIBADOR_SEMPRE_EM_LINHA V sin (V x)
+template <class V>
+QUIBADOR_SEMPRE_EM_LINHA V sin (V x)
 {
     typedef typename Lanes<V>::I I;
     typedef typename Lanes<V>::U U;
@@ -169,7 +190,7 @@ template <class V> QUIBADOR_SEMPRE_EM_LINHA V sin (V x)
     const V q = arredondar (x * todos<V> (0.318309886183791f));
     const V r = ((x - q * todos<V> (3.140625f)) - q * todos<V> (9.67502593994140625e-4f))
                 - q * todos<V> (1.509957990978376432e-7f);
-    const U impar = __builtin_convertvector (__builtin_convertvector (q, I), U) << 31;
+    const U impar = __builtin_convertvector(__builtin_convertvector(q, I), U) << 31;
     const V s = senoCurto (r);
     U b;
     std::memcpy (&b, &s, sizeof b);
@@ -179,11 +200,16 @@ template <class V> QUIBADOR_SEMPRE_EM_LINHA V sin (V x)
     return v;
 }
 
-template <class V> QUIBADOR_SEMPRE_EM_LINHA V tan (V x) { return senoCurto (x) / cossenoCurto (x); }
+template <class V>
+QUIBADOR_SEMPRE_EM_LINHA V tan (V x)
+{
+    return senoCurto (x) / cossenoCurto (x);
+}
 
 // tanh as a ratio of an odd and an even polynomial, accurate to a few units in the last place;
 // beyond |x| = 7.9 it is 1 to within 3e-7.
-template <class V> QUIBADOR_SEMPRE_EM_LINHA V tanh (V x)
+template <class V>
+QUIBADOR_SEMPRE_EM_LINHA V tanh (V x)
 {
     const auto minusculo = (x < todos<V> (0.0004f)) & (x > todos<V> (-0.0004f));
     const V y = minimo (maximo (x, todos<V> (-7.90531110763549805f)), todos<V> (7.90531110763549805f));
@@ -212,22 +238,22 @@ QUIBADOR_SEMPRE_EM_LINHA float exp2 (float x) { return std::exp2 (x); }
 QUIBADOR_SEMPRE_EM_LINHA float sin (float x) { return std::sin (x); }
 QUIBADOR_SEMPRE_EM_LINHA float tan (float x) { return std::tan (x); }
 
-#define QUIBADOR_POR_VALOR(f)                                                                              \
-    QUIBADOR_SEMPRE_EM_LINHA Quatro f (Quatro q)                                                                             \
-    {                                                                                                      \
-        return Quatro { std::f (q[0]), std::f (q[1]), std::f (q[2]), std::f (q[3]) };                     \
-    }                                                                                                      \
-    QUIBADOR_SEMPRE_EM_LINHA Oito f (Oito q)                                                                                 \
-    {                                                                                                      \
-        return Oito { std::f (q[0]), std::f (q[1]), std::f (q[2]), std::f (q[3]),                          \
-                      std::f (q[4]), std::f (q[5]), std::f (q[6]), std::f (q[7]) };                        \
-    }
+    #define QUIBADOR_POR_VALOR(f)                                                         \
+        QUIBADOR_SEMPRE_EM_LINHA Quatro f (Quatro q)                                      \
+        {                                                                                 \
+            return Quatro { std::f (q[0]), std::f (q[1]), std::f (q[2]), std::f (q[3]) }; \
+        }                                                                                 \
+        QUIBADOR_SEMPRE_EM_LINHA Oito f (Oito q)                                          \
+        {                                                                                 \
+            return Oito { std::f (q[0]), std::f (q[1]), std::f (q[2]), std::f (q[3]),     \
+                          std::f (q[4]), std::f (q[5]), std::f (q[6]), std::f (q[7]) };   \
+        }
 QUIBADOR_POR_VALOR (tanh)
 QUIBADOR_POR_VALOR (exp)
 QUIBADOR_POR_VALOR (exp2)
 QUIBADOR_POR_VALOR (sin)
 QUIBADOR_POR_VALOR (tan)
-#undef QUIBADOR_POR_VALOR
+    #undef QUIBADOR_POR_VALOR
 #else
 constexpr bool EXATA = false;
 inline constexpr const char* NOME = "fast polynomials, 4 or 8 lanes";

@@ -12,7 +12,14 @@ inline namespace QUIBADOR_MOTOR
 // of four voices.
 enum Parte : uint8_t
 {
-    PARTE_BUMBO, PARTE_CAIXA, PARTE_CHIMBAL, PARTE_BAIXO, PARTE_ARPEJO, PARTE_MELODIA, PARTE_PAD, NUM_PARTES
+    PARTE_BUMBO,
+    PARTE_CAIXA,
+    PARTE_CHIMBAL,
+    PARTE_BAIXO,
+    PARTE_ARPEJO,
+    PARTE_MELODIA,
+    PARTE_PAD,
+    NUM_PARTES
 };
 
 // General MIDI drum notes: kick, snare, closed and open hi-hat.
@@ -27,12 +34,12 @@ constexpr uint8_t VELOCIDADE_FIXA = 100;
 // One note starting or ending, at a sample of the current block.
 struct EventoNota
 {
-    int32_t amostra = 0;      // sample position inside the block
+    int32_t amostra = 0; // sample position inside the block
     Parte parte = PARTE_BUMBO;
-    uint8_t voz = 0;          // the pad's voice 0..3; 0 for the other parts
-    uint8_t nota = 0;         // MIDI note number
-    uint8_t velocidade = 0;   // 1..127 on a note-on, 0 on a note-off
-    bool liga = false;        // true: note-on; false: note-off
+    uint8_t voz = 0;        // the pad's voice 0..3; 0 for the other parts
+    uint8_t nota = 0;       // MIDI note number
+    uint8_t velocidade = 0; // 1..127 on a note-on, 0 on a note-off
+    bool liga = false;      // true: note-on; false: note-off
 };
 
 // The notes the engine starts and ends in one block, in the order it decides them, and which note each
@@ -73,7 +80,8 @@ public:
         desligar (parte, voz);
         if (nota < 0 || nota > 127 || tamanho >= CAPACIDADE - NUM_VOZES)
             return;
-        velocidade = velocidade < 1 ? 1 : velocidade > 127 ? 127 : velocidade;
+        velocidade = velocidade < 1 ? 1 : velocidade > 127 ? 127
+                                                           : velocidade;
         eventos[tamanho++] = { amostra, parte, uint8_t (voz), uint8_t (nota), uint8_t (velocidade), true };
         soando[indice (parte, voz)] = int8_t (nota);
     }

@@ -55,7 +55,11 @@ int indiceArpejo (int modo, int pos, float acaso)
         case 0: return pos % 4;
         case 1: return 3 - pos % 4;
         case 2: return vaiEVolta[pos % 6];
-        case 3: { const int j = pos % 8; return j < 6 ? j : 10 - j; }
+        case 3:
+        {
+            const int j = pos % 8;
+            return j < 6 ? j : 10 - j;
+        }
         default: return std::min (int (6.0f * acaso), 5);
     }
 }

@@ -264,7 +264,10 @@ public:
     }
 
     // Renders n (1..CORRIDA) samples in which the sequencer does nothing.
-    void renderizar (float* esquerda, float* direita, int n) { renderizar (esquerda, direita, n, [] (Etapa) {}); }
+    void renderizar (float* esquerda, float* direita, int n)
+    {
+        renderizar (esquerda, direita, n, [] (Etapa) {});
+    }
 
     // Renders one stereo sample.
     void process (float& esquerda, float& direita) { renderizar (&esquerda, &direita, 1); }
@@ -273,9 +276,24 @@ public:
     // (ETAPA_RELOGIO: the sequencer's clock and events before a run).
     enum Etapa
     {
-        ETAPA_GANHOS, ETAPA_BATERIA, ETAPA_CONTROLES, ETAPA_BAIXO, ETAPA_ARPEJO, ETAPA_MELODIA, ETAPA_PAD,
-        ETAPA_MISTURA, ETAPA_SALA, ETAPA_ECO, ETAPA_BRILHO, ETAPA_DRIVE, ETAPA_GLITCH, ETAPA_CRUSH,
-        ETAPA_FITA, ETAPA_SAIDA, ETAPA_RELOGIO, NUM_ETAPAS
+        ETAPA_GANHOS,
+        ETAPA_BATERIA,
+        ETAPA_CONTROLES,
+        ETAPA_BAIXO,
+        ETAPA_ARPEJO,
+        ETAPA_MELODIA,
+        ETAPA_PAD,
+        ETAPA_MISTURA,
+        ETAPA_SALA,
+        ETAPA_ECO,
+        ETAPA_BRILHO,
+        ETAPA_DRIVE,
+        ETAPA_GLITCH,
+        ETAPA_CRUSH,
+        ETAPA_FITA,
+        ETAPA_SAIDA,
+        ETAPA_RELOGIO,
+        NUM_ETAPAS
     };
     static const char* const NOMES_ETAPAS[NUM_ETAPAS];
 
@@ -297,7 +315,7 @@ public:
 
     // The 23 inputs in parameter order.
     static constexpr int NUM_ENTRADAS = 23;
-    static float Quibador::* const ENTRADAS[NUM_ENTRADAS];
+    static float Quibador::*const ENTRADAS[NUM_ENTRADAS];
 
     // The three stage groups of one sample, in the order process runs them (single-sample forms of the
     // run stages, for tests).
@@ -311,13 +329,13 @@ private:
     // sound need of that sample.
     struct Controles
     {
-        bool soa[4] {};          // bass, arpeggio, melody, pad sound this sample
-        float frequencia[3] {};  // bass, arpeggio, melody (with vibrato)
-        CoefSvf filtro[4];       // bass, arpeggio, melody, pad
-        float env[3] {};         // amplitude envelopes of bass, arpeggio, melody
-        float envFiltro[3] {};   // filter envelopes of the same (the bass uses its accent instead)
-        float acento = 0.0f;     // the bass's accent
-        float nivelPad = 0.0f;   // the pad's envelope times its chord envelope
+        bool soa[4] {};         // bass, arpeggio, melody, pad sound this sample
+        float frequencia[3] {}; // bass, arpeggio, melody (with vibrato)
+        CoefSvf filtro[4];      // bass, arpeggio, melody, pad
+        float env[3] {};        // amplitude envelopes of bass, arpeggio, melody
+        float envFiltro[3] {};  // filter envelopes of the same (the bass uses its accent instead)
+        float acento = 0.0f;    // the bass's accent
+        float nivelPad = 0.0f;  // the pad's envelope times its chord envelope
     };
 
     // The signals of one run between stages.
@@ -412,16 +430,35 @@ private:
     void tocarNota (Voz& voz, float nota, double fim);
     // The voice's gate closes: its reported note ends.
     void fecharGate (Voz& voz);
-    Parte parteDe (const Voz& voz) const { return &voz == &vozBaixo ? PARTE_BAIXO : &voz == &vozArpejo ? PARTE_ARPEJO : PARTE_MELODIA; }
+    Parte parteDe (const Voz& voz) const { return &voz == &vozBaixo ? PARTE_BAIXO : &voz == &vozArpejo ? PARTE_ARPEJO
+                                                                                                       : PARTE_MELODIA; }
 };
 
 // The 23 inputs in parameter order (the parameter table is checked against this list).
-inline constexpr float Quibador::* const Quibador::ENTRADAS[Quibador::NUM_ENTRADAS] = {
-    &Quibador::bateria, &Quibador::baixo, &Quibador::arpejo, &Quibador::melodia, &Quibador::pad,
-    &Quibador::brilho, &Quibador::resso, &Quibador::pegada, &Quibador::detune, &Quibador::drive,
-    &Quibador::glitch, &Quibador::vhs, &Quibador::espaco, &Quibador::eco, &Quibador::volume,
-    &Quibador::key, &Quibador::scale, &Quibador::progressao, &Quibador::ritmoBaixo, &Quibador::arpModo,
-    &Quibador::ritmoBateria, &Quibador::ima, &Quibador::arranjo,
+inline constexpr float Quibador::*const Quibador::ENTRADAS[Quibador::NUM_ENTRADAS] = {
+    &Quibador::bateria,
+    &Quibador::baixo,
+    &Quibador::arpejo,
+    &Quibador::melodia,
+    &Quibador::pad,
+    &Quibador::brilho,
+    &Quibador::resso,
+    &Quibador::pegada,
+    &Quibador::detune,
+    &Quibador::drive,
+    &Quibador::glitch,
+    &Quibador::vhs,
+    &Quibador::espaco,
+    &Quibador::eco,
+    &Quibador::volume,
+    &Quibador::key,
+    &Quibador::scale,
+    &Quibador::progressao,
+    &Quibador::ritmoBaixo,
+    &Quibador::arpModo,
+    &Quibador::ritmoBateria,
+    &Quibador::ima,
+    &Quibador::arranjo,
 };
 } // namespace QUIBADOR_MOTOR
 } // namespace quibador

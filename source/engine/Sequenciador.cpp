@@ -221,7 +221,8 @@ void Quibador::dispararBaixo (int pos, double t, int k, const Escala& escala)
         return;
     const int v = semitons (escala, acorde);
     const int r = v < 7 ? v : v - 12;
-    const int base = c == 'R' ? 36 : c == 'O' ? 48 : 43;
+    const int base = c == 'R' ? 36 : c == 'O' ? 48
+                                              : 43;
     int segura = 0;
     for (int p = pos + 1; p < 16 && linha[p] == '-'; ++p)
         ++segura;

@@ -12,8 +12,23 @@ inline namespace QUIBADOR_MOTOR
 using namespace dsp;
 
 const char* const Quibador::NOMES_ETAPAS[NUM_ETAPAS] = {
-    "group gains", "drums", "voice controls", "bass", "arpeggio", "melody", "pad", "mix and sends",
-    "room", "echo", "shelf", "drive", "glitch repeat", "crush", "tape", "DC blocker, clip", "sequencer clock",
+    "group gains",
+    "drums",
+    "voice controls",
+    "bass",
+    "arpeggio",
+    "melody",
+    "pad",
+    "mix and sends",
+    "room",
+    "echo",
+    "shelf",
+    "drive",
+    "glitch repeat",
+    "crush",
+    "tape",
+    "DC blocker, clip",
+    "sequencer clock",
 };
 
 namespace
@@ -173,7 +188,10 @@ FuncaoPad escolherPad()
     return __builtin_cpu_supports ("avx2") ? padAvx2 : padSse2;
 }
 #else
-FuncaoPad escolherPad() { return padSse2; }
+FuncaoPad escolherPad()
+{
+    return padSse2;
+}
 #endif
 
 const FuncaoPad pad4x3 = escolherPad();
@@ -339,7 +357,7 @@ void Quibador::controlarVozes (int n)
     auto& m = vozMelodia;
 
     // Envelopes, glides and slow phases, sample after sample; what the cut-offs need is kept.
-    float fases[CORRIDA][2];     // melody vibrato, pad sweep
+    float fases[CORRIDA][2]; // melody vibrato, pad sweep
     float notaMelodia[CORRIDA], tempoMelodia[CORRIDA], envFiltroBaixo[CORRIDA], acorde[CORRIDA];
     bool alguma[CORRIDA];
     // (locals: the flags' stores would otherwise send every envelope through memory every sample)

@@ -184,7 +184,7 @@ std::vector<uint8_t> ArquivoMidi::bytes() const
 
 bool gravarArquivo (const std::vector<uint8_t>& dados, const std::string& caminho, std::string& erro)
 {
-    struct stat info {};
+    struct stat info = {};
     if (::stat (caminho.c_str(), &info) == 0 && ! S_ISREG (info.st_mode))
     {
         erro = "cannot write " + caminho + " (not a regular file)";

@@ -19,7 +19,7 @@ struct ArquivoMidi
 
     struct Nota
     {
-        int64_t inicio = 0; // ticks
+        int64_t inicio = 0;   // ticks
         int64_t fim = SOANDO; // ticks
         int nota = 60;
         int velocidade = 100;

@@ -19,7 +19,12 @@ public:
     // The tracks of the file, in the mixer's order: the three drums share one.
     enum Faixa
     {
-        FAIXA_BATERIA, FAIXA_BAIXO, FAIXA_ARPEJO, FAIXA_MELODIA, FAIXA_PAD, NUM_FAIXAS
+        FAIXA_BATERIA,
+        FAIXA_BAIXO,
+        FAIXA_ARPEJO,
+        FAIXA_MELODIA,
+        FAIXA_PAD,
+        NUM_FAIXAS
     };
     static Faixa faixaDe (Parte parte);
 

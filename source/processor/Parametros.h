@@ -10,9 +10,29 @@ namespace quibador
 // Indices of the 23 host parameters, in host order.
 enum IndiceParametro
 {
-    P_BATERIA, P_BAIXO, P_ARPEJO, P_MELODIA, P_PAD, P_BRILHO, P_RESSO, P_PEGADA, P_DETUNE, P_DRIVE,
-    P_GLITCH, P_VHS, P_ESPACO, P_ECO, P_VOLUME, P_KEY, P_SCALE, P_PROGRESSAO, P_RITMO_BAIXO, P_ARP_MODO,
-    P_RITMO_BATERIA, P_IMA, P_ARRANJO
+    P_BATERIA,
+    P_BAIXO,
+    P_ARPEJO,
+    P_MELODIA,
+    P_PAD,
+    P_BRILHO,
+    P_RESSO,
+    P_PEGADA,
+    P_DETUNE,
+    P_DRIVE,
+    P_GLITCH,
+    P_VHS,
+    P_ESPACO,
+    P_ECO,
+    P_VOLUME,
+    P_KEY,
+    P_SCALE,
+    P_PROGRESSAO,
+    P_RITMO_BAIXO,
+    P_ARP_MODO,
+    P_RITMO_BATERIA,
+    P_IMA,
+    P_ARRANJO
 };
 
 constexpr int NUM_PARAMS = 23;
@@ -28,10 +48,10 @@ struct Parametro
 {
     IndiceParametro indice;
     const char* id;
-    const char* nome;            // the host's name; its capitals label the knob
+    const char* nome; // the host's name; its capitals label the knob
     float padrao;
-    float Quibador::* entrada;   // the engine input it feeds
-    int opcoes;                  // a selector's number of choices (its table's size); 0 for a continuous value
+    float Quibador::*entrada; // the engine input it feeds
+    int opcoes;               // a selector's number of choices (its table's size); 0 for a continuous value
 };
 
 // The one table of the parameters: everything else (the engine's inputs, the knobs, the selectors, the

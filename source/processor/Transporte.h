@@ -9,12 +9,12 @@
 // nothing from one block to the next (jalv sends the position only when the transport changes).
 struct PosicaoHost
 {
-    bool temPosicao = false;             // the play head answered at all
+    bool temPosicao = false; // the play head answered at all
     bool tocando = false;
-    std::optional<double> ppq;           // quarter notes since the start
-    std::optional<int64_t> compasso;     // bars since the start, 0 = the first bar
-    int numerador = 4, denominador = 4;  // time signature, for the bar count
-    std::optional<int64_t> amostras;     // the timeline in samples
+    std::optional<double> ppq;          // quarter notes since the start
+    std::optional<int64_t> compasso;    // bars since the start, 0 = the first bar
+    int numerador = 4, denominador = 4; // time signature, for the bar count
+    std::optional<int64_t> amostras;    // the timeline in samples
     std::optional<double> bpm;
 };
 
@@ -46,6 +46,6 @@ private:
 
     bool conhecido = false; // a block with a position has been seen
     Bloco ultimo;
-    double fim = 0.0;                    // the position after the last block's last sample
-    std::optional<int64_t> amostrasFim;  // the host's sample timeline there, when it gave one
+    double fim = 0.0;                   // the position after the last block's last sample
+    std::optional<int64_t> amostrasFim; // the host's sample timeline there, when it gave one
 };

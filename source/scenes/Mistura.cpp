@@ -1,12 +1,12 @@
 #include "Mistura.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define QUIBADOR_SSE2 1
- #if defined(__GNUC__) || defined(__clang__)
-  #include <immintrin.h>
-  #define QUIBADOR_AVX2 1 // eight pixels at a time where the processor has it (checked at run time)
- #endif
+    #include <emmintrin.h>
+    #define QUIBADOR_SSE2 1
+    #if defined(__GNUC__) || defined(__clang__)
+        #include <immintrin.h>
+        #define QUIBADOR_AVX2 1 // eight pixels at a time where the processor has it (checked at run time)
+    #endif
 #endif
 
 namespace mistura

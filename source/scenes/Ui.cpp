@@ -17,12 +17,9 @@ struct Familia
     int tamanho;
 };
 
-const Familia IMPACT { { "Impact", "Arial Black", "Arial" }, juce::Font::plain,
-                       FontesData::NotoSansExtraCondensedBlack_ttf, FontesData::NotoSansExtraCondensedBlack_ttfSize };
-const Familia DIN { { "DIN Condensed", "Arial Narrow", "Arial" }, juce::Font::bold,
-                    FontesData::NotoSansCondensedBold_ttf, FontesData::NotoSansCondensedBold_ttfSize };
-const Familia MONO { { "Menlo", "Consolas", "Courier New" }, juce::Font::bold,
-                     FontesData::DejaVuSansMonoBold_ttf, FontesData::DejaVuSansMonoBold_ttfSize };
+const Familia IMPACT { { "Impact", "Arial Black", "Arial" }, juce::Font::plain, FontesData::NotoSansExtraCondensedBlack_ttf, FontesData::NotoSansExtraCondensedBlack_ttfSize };
+const Familia DIN { { "DIN Condensed", "Arial Narrow", "Arial" }, juce::Font::bold, FontesData::NotoSansCondensedBold_ttf, FontesData::NotoSansCondensedBold_ttfSize };
+const Familia MONO { { "Menlo", "Consolas", "Courier New" }, juce::Font::bold, FontesData::DejaVuSansMonoBold_ttf, FontesData::DejaVuSansMonoBold_ttfSize };
 
 bool instalada (const char* nome)
 {
@@ -52,9 +49,7 @@ juce::Font mono (float altura) { return fonte (MONO, altura); }
 juce::String maiusculas (juce::String texto)
 {
     texto = texto.toUpperCase();
-    static const char* const pares[][2] = { { u8"á", u8"Á" }, { u8"é", u8"É" }, { u8"í", u8"Í" }, { u8"ó", u8"Ó" },
-                                            { u8"ú", u8"Ú" }, { u8"â", u8"Â" }, { u8"ê", u8"Ê" }, { u8"ô", u8"Ô" },
-                                            { u8"ã", u8"Ã" }, { u8"õ", u8"Õ" }, { u8"ç", u8"Ç" } };
+    static const char* const pares[][2] = { { u8"á", u8"Á" }, { u8"é", u8"É" }, { u8"í", u8"Í" }, { u8"ó", u8"Ó" }, { u8"ú", u8"Ú" }, { u8"â", u8"Â" }, { u8"ê", u8"Ê" }, { u8"ô", u8"Ô" }, { u8"ã", u8"Ã" }, { u8"õ", u8"Õ" }, { u8"ç", u8"Ç" } };
     for (const auto& par : pares)
         texto = texto.replace (juce::String::fromUTF8 (par[0]), juce::String::fromUTF8 (par[1]));
     return texto;

@@ -139,7 +139,7 @@ int main (int argc, char* argv[])
 
     // The framework quits cleanly on SIGINT; a desktop session ends programs with SIGTERM, so that
     // becomes the same request.
-    struct sigaction acao {};
+    struct sigaction acao = {};
     acao.sa_handler = [] (int) { ::raise (SIGINT); };
     sigemptyset (&acao.sa_mask);
     sigaction (SIGTERM, &acao, nullptr);

@@ -7,13 +7,13 @@
 // What the Standalone was asked on its command line.
 struct Opcoes
 {
-    bool tocar = false;              // --play: start playing at launch
-    std::optional<double> tempo;     // --tempo N (30..300 BPM)
-    bool semAbertura = false;        // --no-intro
-    bool seguirJack = false;         // --follow-jack: JACK's transport is the play head
-    bool ajuda = false;              // --help
-    bool versao = false;             // --version
-    std::string erro;                // not empty: what was wrong (the program then exits with code 2)
+    bool tocar = false;          // --play: start playing at launch
+    std::optional<double> tempo; // --tempo N (30..300 BPM)
+    bool semAbertura = false;    // --no-intro
+    bool seguirJack = false;     // --follow-jack: JACK's transport is the play head
+    bool ajuda = false;          // --help
+    bool versao = false;         // --version
+    std::string erro;            // not empty: what was wrong (the program then exits with code 2)
 };
 
 // Reads the arguments (without the program's name). Accepts "--tempo N" and "--tempo=N".

@@ -57,10 +57,12 @@ double Relogio::ppqJack (const PosicaoJack& jack, double tempoSemBbt, double tax
         return double (jack.quadro) * tempoSemBbt / 60.0 / taxa;
 
     const double porCompasso = std::isfinite (jack.batidasPorCompasso) && jack.batidasPorCompasso > 0.0f
-                                   ? double (jack.batidasPorCompasso) : 4.0;
+                                   ? double (jack.batidasPorCompasso)
+                                   : 4.0;
     const double tipo = std::isfinite (jack.tipoBatida) && jack.tipoBatida > 0.0f ? double (jack.tipoBatida) : 4.0;
     const double tiques = std::isfinite (jack.tiquesPorBatida) && jack.tiquesPorBatida > 0.0
-                              ? double (jack.tique) / jack.tiquesPorBatida : 0.0;
+                              ? double (jack.tique) / jack.tiquesPorBatida
+                              : 0.0;
     const double batidas = double (jack.compasso - 1) * porCompasso + double (jack.batida - 1) + tiques;
     return batidas * 4.0 / tipo;
 }

@@ -14,7 +14,7 @@ struct PosicaoJack
     int32_t tique = 0;
     double tiquesPorBatida = 1920.0;
     float batidasPorCompasso = 4.0f;
-    float tipoBatida = 4.0f;          // the beat's note value: 4 = quarter notes
+    float tipoBatida = 4.0f; // the beat's note value: 4 = quarter notes
     double bpm = 120.0;
 };
 
@@ -31,9 +31,9 @@ public:
     struct Posicao
     {
         bool tocando = false;
-        double ppq = 0.0;      // quarter notes at the block's first sample
-        double tempo = 120.0;  // beats per minute
-        int64_t amostras = 0;  // samples played since the last return to bar 1
+        double ppq = 0.0;     // quarter notes at the block's first sample
+        double tempo = 120.0; // beats per minute
+        int64_t amostras = 0; // samples played since the last return to bar 1
     };
 
     // Any thread.

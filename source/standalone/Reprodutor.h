@@ -63,8 +63,8 @@ private:
     TransporteJack jack;
     std::atomic<bool> querJack { false };
     std::atomic<bool> dispositivoJack { false }; // the open audio device is JACK's
-    double taxa = 48000.0;                      // audio thread
-    juce::uint32 ultimaTentativa = 0;           // when verificarJack last tried, in ms
+    double taxa = 48000.0;                       // audio thread
+    juce::uint32 ultimaTentativa = 0;            // when verificarJack last tried, in ms
 
     JUCE_DECLARE_NON_COPYABLE (Reprodutor)
 };

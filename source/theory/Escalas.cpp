@@ -48,7 +48,9 @@ void nomeAcorde (int grau, int tom, const Escala& escala, char* nome, char* roma
     const int terca = semitons (escala, grau + 2) - raiz;
     const int quinta = semitons (escala, grau + 4) - raiz;
 
-    const char* sufixo = quinta == 6 ? "°" : quinta == 8 ? "+" : terca == 3 ? "m" : "";
+    const char* sufixo = quinta == 6 ? "°" : quinta == 8 ? "+"
+                                         : terca == 3    ? "m"
+                                                         : "";
     int classe = (raiz + tom) % 12;
     if (classe < 0)
         classe += 12;
@@ -58,7 +60,8 @@ void nomeAcorde (int grau, int tom, const Escala& escala, char* nome, char* roma
     if (indice < 0)
         indice += 7;
     const char* numeral = (terca == 3 ? MIN : MAI)[indice];
-    const char* sufixoRomano = quinta == 8 ? "+" : quinta == 6 ? "°" : "";
+    const char* sufixoRomano = quinta == 8 ? "+" : quinta == 6 ? "°"
+                                                               : "";
     std::snprintf (romano, 16, "%s%s", numeral, sufixoRomano);
 }
 } // namespace quibador

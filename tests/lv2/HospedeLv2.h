@@ -25,11 +25,11 @@ public:
     // One time:Position object; fields left empty are not sent.
     struct Posicao
     {
-        float velocidade = 0.0f;                // time:speed
-        std::optional<double> batida;           // time:beat
-        std::optional<int64_t> compasso;        // time:bar
-        std::optional<float> batidaNoCompasso;  // time:barBeat
-        std::optional<int64_t> quadro;          // time:frame
+        float velocidade = 0.0f;               // time:speed
+        std::optional<double> batida;          // time:beat
+        std::optional<int64_t> compasso;       // time:bar
+        std::optional<float> batidaNoCompasso; // time:barBeat
+        std::optional<int64_t> quadro;         // time:frame
         float bpm = 120.0f, batidasPorCompasso = 4.0f;
         int unidade = 4;
     };
@@ -70,7 +70,12 @@ private:
 
     struct Pendente
     {
-        enum Tipo { Tempo, Parametro, Nota } tipo = Tempo;
+        enum Tipo
+        {
+            Tempo,
+            Parametro,
+            Nota
+        } tipo = Tempo;
         Posicao posicao;
         std::string id;
         float valor = 0;

@@ -54,14 +54,16 @@ void HostOffline::renderizar (juce::AudioBuffer<float>& saida, int inicio, int a
                               const juce::MidiBuffer& eventos)
 {
     tamanhoBloco = juce::jlimit (1, bloco.getNumSamples(), tamanhoBloco);
-    renderizarBlocos (saida, inicio, amostras, [tamanhoBloco] { return tamanhoBloco; }, eventos);
+    const auto fixo = [tamanhoBloco] { return tamanhoBloco; };
+    renderizarBlocos (saida, inicio, amostras, fixo, eventos);
 }
 
 void HostOffline::renderizarVariando (juce::AudioBuffer<float>& saida, int inicio, int amostras,
                                       juce::Random& sorteio, int maximo, const juce::MidiBuffer& eventos)
 {
     maximo = juce::jlimit (1, bloco.getNumSamples(), maximo);
-    renderizarBlocos (saida, inicio, amostras, [&] { return sorteio.nextInt (maximo + 1); }, eventos);
+    const auto sorteado = [&] { return sorteio.nextInt (maximo + 1); };
+    renderizarBlocos (saida, inicio, amostras, sorteado, eventos);
 }
 
 void HostOffline::renderizarBlocos (juce::AudioBuffer<float>& saida, int inicio, int amostras,

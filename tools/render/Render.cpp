@@ -86,7 +86,7 @@ std::optional<Opcoes> lerOpcoes (const juce::StringArray& args, std::ostream& er
     for (int i = 0; i < args.size(); ++i)
     {
         const auto nome = args[i];
-        const auto valor = [&] () -> std::optional<juce::String> {
+        const auto valor = [&]() -> std::optional<juce::String> {
             if (i + 1 >= args.size())
             {
                 erro << "quibador-render: " << nome << " needs a value\n";
@@ -168,13 +168,15 @@ std::optional<Opcoes> lerOpcoes (const juce::StringArray& args, std::ostream& er
         }
         else
         {
-            erro << "quibador-render: unknown option '" << nome << "'\n" << AJUDA_RENDER;
+            erro << "quibador-render: unknown option '" << nome << "'\n"
+                 << AJUDA_RENDER;
             return std::nullopt;
         }
     }
     if (o.saida.isEmpty() && o.midiSaida.isEmpty())
     {
-        erro << "quibador-render: no output file (--out FILE.wav or --midi-out FILE.mid)\n" << AJUDA_RENDER;
+        erro << "quibador-render: no output file (--out FILE.wav or --midi-out FILE.mid)\n"
+             << AJUDA_RENDER;
         return std::nullopt;
     }
     if (o.compassos < 0)
@@ -231,7 +233,7 @@ namespace
 // Free bytes for an unprivileged writer on the file system that holds `pasta`; -1 when unknown.
 int64_t espacoLivre (const juce::File& pasta)
 {
-    struct statvfs info {};
+    struct statvfs info = {};
     if (statvfs (pasta.getFullPathName().toRawUTF8(), &info) != 0)
         return -1;
     return int64_t (info.f_bavail) * int64_t (info.f_frsize);
@@ -304,10 +306,11 @@ void conferirDestino (const juce::File& destino, int64_t bytes)
     const auto pasta = destino.getParentDirectory();
     if (destino.isDirectory() || ! pasta.isDirectory() || ! pasta.hasWriteAccess())
         throw Falha { 1, "cannot write " + destino.getFullPathName()
-                             + (destino.isDirectory() ? " (it is a folder)"
-                                : ! pasta.isDirectory() ? " (no such folder)" : " (no permission)") };
+                             + (destino.isDirectory()   ? " (it is a folder)"
+                                : ! pasta.isDirectory() ? " (no such folder)"
+                                                        : " (no permission)") };
     // Only a regular file is ever replaced: a device or a pipe given as the output is left alone.
-    struct stat info {};
+    struct stat info = {};
     if (stat (destino.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
         throw Falha { 1, "cannot write " + destino.getFullPathName() + " (not a regular file)" };
     const int64_t livre = espacoLivre (pasta);
@@ -397,7 +400,8 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
             const int porCento = int (100.0 * feito / amostrasTotais);
             if (longo && porCento / 10 != ultimoPorCento / 10)
             {
-                saida << "rendering " << porCento << " %\n" << std::flush;
+                saida << "rendering " << porCento << " %\n"
+                      << std::flush;
                 ultimoPorCento = porCento;
             }
         }

@@ -72,20 +72,34 @@ int main (int argc, char* argv[])
             std::cout << "quibador-snapshot " << JucePlugin_VersionString << "\n";
             return 0;
         }
-        else if (o == "--pull") puxar = true;
-        else if (o == "--stopped") parado = true;
-        else if (o == "--intro") intro = true;
-        else if (o == "--intro-frames" && temValor) quadros = a[++i];
-        else if (o == "--fps" && numero (1, 120, v)) fps = v;
-        else if ((o == "--out" || o == "-o") && temValor) saida = a[++i];
-        else if (o == "--arrangement" && temValor && (a[i + 1] == "loop" || a[i + 1] == "song")) faixa = a[++i] == "song";
-        else if (o == "--width" && numero (826, 1770, v)) largura = int (v);
-        else if (o == "--scale" && numero (0.25, 4, v)) escala = v;
-        else if (o == "--time" && numero (0, 600, v)) tempo = v;
-        else if (o == "--bars" && numero (0, 256, v)) compassos = int (v);
-        else if (o == "--program" && numero (0, 12, v)) programa = int (v);
-        else if (o == "--tempo" && numero (30, 300, v)) bpm = v;
-        else return falhar ("bad or unknown option '" + o + "'\n" + AJUDA);
+        else if (o == "--pull")
+            puxar = true;
+        else if (o == "--stopped")
+            parado = true;
+        else if (o == "--intro")
+            intro = true;
+        else if (o == "--intro-frames" && temValor)
+            quadros = a[++i];
+        else if (o == "--fps" && numero (1, 120, v))
+            fps = v;
+        else if ((o == "--out" || o == "-o") && temValor)
+            saida = a[++i];
+        else if (o == "--arrangement" && temValor && (a[i + 1] == "loop" || a[i + 1] == "song"))
+            faixa = a[++i] == "song";
+        else if (o == "--width" && numero (826, 1770, v))
+            largura = int (v);
+        else if (o == "--scale" && numero (0.25, 4, v))
+            escala = v;
+        else if (o == "--time" && numero (0, 600, v))
+            tempo = v;
+        else if (o == "--bars" && numero (0, 256, v))
+            compassos = int (v);
+        else if (o == "--program" && numero (0, 12, v))
+            programa = int (v);
+        else if (o == "--tempo" && numero (30, 300, v))
+            bpm = v;
+        else
+            return falhar ("bad or unknown option '" + o + "'\n" + AJUDA);
     }
     if (quadros.isNotEmpty())
     {
