@@ -14,20 +14,22 @@ PACKAGES=(
     juce-modules-source libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev libxcomposite-dev libgl-dev
     libpng-dev libjpeg-dev zlib1g-dev libjack-jackd2-dev
-    libgtest-dev libbenchmark-dev fontconfig-config fonts-dejavu-core
+    libgtest-dev fontconfig-config fonts-dejavu-core
     python3
 )
 # What the tests drive the plug-in with: an LV2 host library, LV2 tools, JACK and jalv, a virtual display;
 # what remakes the face layers and the intro clip, to check that they regenerate alike; Ardour, the Linux
 # DAW, headless, with numpy to analyse what it recorded; clang 19 with its RealtimeSanitizer runtime for the
 # real-time test; Mesa's software OpenGL, to check the editor under a virtual display; and midicsv and
-# fluidsynth with a small General MIDI SoundFont, to read back and play the MIDI files the plug-in exports.
+# fluidsynth with a small General MIDI SoundFont, to read back and play the MIDI files the plug-in exports;
+# clang-format, which checks that our sources keep the house style (.clang-format).
 TEST_PACKAGES=(
     liblilv-dev lv2-dev serdi sordi lilv-utils jackd2 jalv xvfb xauth xdotool x11-apps sox
     librsvg2-bin espeak-ng libsox-fmt-base libgl1-mesa-dri
     ardour python3-numpy
     clang-19 libclang-rt-19-dev
     midicsv fluidsynth timgm6mb-soundfont
+    clang-format
 )
 
 # What makes the Debian package: dpkg-shlibdeps computes its dependencies (CPack needs `file` to find the
@@ -75,6 +77,8 @@ demo)
     ;;
 test)
     install_dependencies "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    echo "== house style (clang-format)"
+    find source tests bench tools -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror
     configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUIBADOR_TESTS=ON
     cmake --build "$BUILD" -j2
     ctest --test-dir "$BUILD" --output-on-failure -j2
