@@ -22,6 +22,7 @@ struct OutroProcessador : juce::AudioProcessor
     const juce::String getName() const override { return "outro"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }

@@ -92,12 +92,12 @@ void aoChamarSistema (int, siginfo_t* info, void* contexto)
     {
         primeiraChamada = info->si_syscall;
         void* pilha[48];
-        const int n = backtrace (pilha, 48);
+        const int quadros = backtrace (pilha, 48);
         char titulo[] = "system call     inside the real-time section, from:\n";
         for (long n = info->si_syscall, i = 14; i >= 12 && n > 0; n /= 10, --i)
             titulo[i] = char ('0' + n % 10);
         [[maybe_unused]] auto escrito = write (2, titulo, sizeof (titulo) - 1);
-        backtrace_symbols_fd (pilha, n, 2);
+        backtrace_symbols_fd (pilha, quadros, 2);
     }
     const int erroAntes = errno;
     const long resultado = syscall (info->si_syscall, r[REG_RDI], r[REG_RSI], r[REG_RDX], r[REG_R10], r[REG_R8], r[REG_R9]);

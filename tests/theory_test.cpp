@@ -127,7 +127,7 @@ TEST (Theory, NotationReadsNotesRestsOctavesAndTies)
     EXPECT_EQ (p[1], (Step { 0, 0, -1, 0 }));
     EXPECT_EQ (p[2], (Step { 1, 9, 0, 0 }));
     for (int i = 3; i < 16; ++i)
-        EXPECT_EQ (p[i], Step {});
+        EXPECT_EQ (p[size_t (i)], Step {});
 
     EXPECT_EQ (ler ("0")[0].grau, -1);
     EXPECT_EQ (ler ("7,_")[0], (Step { 1, 6, -1, 1 }));
@@ -149,7 +149,7 @@ TEST (Theory, DefaultMelodyReadsAsWritten)
     const int ativos[16] = { 1, 0, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0, 0 };
     const int ligas[16] = { 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0 };
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ (p[i], (Step { uint8_t (ativos[i]), int8_t (graus[i]), 0, uint8_t (ligas[i]) })) << "step " << i;
+        EXPECT_EQ (p[size_t (i)], (Step { uint8_t (ativos[i]), int8_t (graus[i]), 0, uint8_t (ligas[i]) })) << "step " << i;
 }
 
 TEST (Theory, DecreeFromStateZeroIsTheKnownMelody)
@@ -169,7 +169,7 @@ TEST (Theory, EveryDecreeHasItsShape)
         std::array<Step, 16> passos {};
         decretar (passos.data(), semente);
         for (int i : { 0, 8, 12, 13, 14 })
-            EXPECT_EQ (passos[i].ativo, 1) << "decree " << vez << " step " << i;
+            EXPECT_EQ (passos[size_t (i)].ativo, 1) << "decree " << vez << " step " << i;
         EXPECT_EQ (passos[15], Step {});
         EXPECT_EQ (passos[14].liga, 1);
         EXPECT_TRUE (passos[14].grau == 0 || passos[14].grau == 4 || passos[14].grau == 7);

@@ -144,16 +144,16 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
         if (&s.n == &ritmoBaixo)
             for (const auto& e : quibador::RITMOS_BAIXO)
                 s.nomes.push_back (e.nome);
-        const auto titulo = utf8 (s.titulo);
+        const auto tituloSeletor = utf8 (s.titulo);
         for (const char* nome : s.nomes)
-            s.n.itens.emplace_back (titulo, utf8 (nome));
+            s.n.itens.emplace_back (tituloSeletor, utf8 (nome));
         s.n.fonte = s.fonte;
         const int n = int (s.nomes.size()), parametro = s.parametro;
         auto* navegador = &s.n;
         s.n.atual = [this, n, parametro] { return quibador::indiceSeletor (processador.valores[parametro]->load(), n); };
-        s.n.aoMudar = [this, n, parametro, navegador, titulo] (int k) {
+        s.n.aoMudar = [this, n, parametro, navegador, tituloSeletor] (int k) {
             processador.definirParametro (parametro, quibador::valorSeletor (k, n));
-            terminal.escrever ("> " + ui::maiusculas (titulo) + ": " + ui::maiusculas (navegador->itens[size_t (k)].second));
+            terminal.escrever ("> " + ui::maiusculas (tituloSeletor) + ": " + ui::maiusculas (navegador->itens[size_t (k)].second));
         };
         mostrar (s.n, s.lugar);
     }
@@ -204,11 +204,11 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     terminal.escrever ("> QUIBADOR 24600 ONLINE");
     terminal.escrever (utf8 (u8"> MÁQUINA DE MÚSICA CIBERNÉTICA · QUIBADOR AUDIO"));
     terminal.escrever (utf8 (u8"> SYNTHWAVE · DARKWAVE · CYBERPUNK"));
-    const auto& progressao = quibador::PROGRESSOES[cena.progressao];
-    juce::StringArray acordes;
-    for (const int grau : progressao.graus)
-        acordes.add (nomeDoAcorde (grau, cena));
-    terminal.escrever (utf8 (u8"> PROGRESSÃO ") + ui::maiusculas (utf8 (progressao.nome)) + ": " + acordes.joinIntoString (" "));
+    const auto& progressaoAtual = quibador::PROGRESSOES[cena.progressao];
+    juce::StringArray nomesAcordes;
+    for (const int grau : progressaoAtual.graus)
+        nomesAcordes.add (nomeDoAcorde (grau, cena));
+    terminal.escrever (utf8 (u8"> PROGRESSÃO ") + ui::maiusculas (utf8 (progressaoAtual.nome)) + ": " + nomesAcordes.joinIntoString (" "));
     terminal.escrever ("> TOQUE QUALQUER NOTA: EU ORGANIZO");
     terminal.escrever ("> APERTE PLAY NA DAW");
 
@@ -556,11 +556,11 @@ void QuibadorEditor::mostrar (juce::Component& filho, juce::Rectangle<int> noCan
 void QuibadorEditor::resized()
 {
     // Every child sits at its design-canvas bounds, scaled as a whole by width / 1180.
-    const auto escala = juce::AffineTransform::scale (float (getWidth()) / float (LARGURA));
+    const auto transformacao = juce::AffineTransform::scale (float (getWidth()) / float (LARGURA));
     for (auto& [filho, limites] : disposicao)
     {
         filho->setBounds (limites);
-        filho->setTransform (escala);
+        filho->setTransform (transformacao);
     }
     definirPintura();
 }
@@ -792,11 +792,11 @@ void QuibadorEditor::desenharPaineis (float p)
             corDoFundo[size_t (y)] = *reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
     }
 
-    const float escala = float (getWidth()) * p / float (LARGURA);
-    topoPaineis = std::min (h - 1, int (std::floor (280.0f * escala)));
+    const float escalaPaineis = float (getWidth()) * p / float (LARGURA);
+    topoPaineis = std::min (h - 1, int (std::floor (280.0f * escalaPaineis)));
     camadaPaineis = juce::Image (juce::Image::ARGB, w, h - topoPaineis, true);
     juce::Graphics g (camadaPaineis);
-    g.addTransform (juce::AffineTransform::scale (escala).translated (0.0f, float (-topoPaineis)));
+    g.addTransform (juce::AffineTransform::scale (escalaPaineis).translated (0.0f, float (-topoPaineis)));
 
     g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.0f), 0.0f, 280.0f,
                                              juce::Colours::black.withAlpha (0.6f), 0.0f, 336.0f, false));

@@ -19,8 +19,12 @@ Partitura::Faixa Partitura::faixaDe (Parte parte)
         case PARTE_ARPEJO: return FAIXA_ARPEJO;
         case PARTE_MELODIA: return FAIXA_MELODIA;
         case PARTE_PAD: return FAIXA_PAD;
-        default: return FAIXA_BATERIA;
+        case PARTE_BUMBO:
+        case PARTE_CAIXA:
+        case PARTE_CHIMBAL:
+        case NUM_PARTES: break;
     }
+    return FAIXA_BATERIA;
 }
 
 Partitura::Partitura (double bpm_, double taxa_) : bpm (bpm_), taxa (taxa_)

@@ -111,8 +111,8 @@ juce::AudioProcessorEditor* QuibadorProcessor::createEditor()
 
 bool QuibadorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto saida = layouts.getMainOutputChannelSet();
-    return saida == juce::AudioChannelSet::mono() || saida == juce::AudioChannelSet::stereo();
+    const auto canais = layouts.getMainOutputChannelSet();
+    return canais == juce::AudioChannelSet::mono() || canais == juce::AudioChannelSet::stereo();
 }
 
 void QuibadorProcessor::enviar (Evento evento)

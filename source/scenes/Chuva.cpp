@@ -101,15 +101,15 @@ void Chuva::prepararCache (float escala) const
     cache.imagens.clear();
     for (const float tamanho : { 1.0f, 0.62f })
     {
-        const float largura = 14.0f * tamanho * escala, altura = 18.0f * tamanho * escala;
-        const int w = int (std::ceil (largura)) + 1, h = int (std::ceil (altura)) + 1;
+        const float larguraGlifo = 14.0f * tamanho * escala, alturaGlifo = 18.0f * tamanho * escala;
+        const int w = int (std::ceil (larguraGlifo)) + 1, h = int (std::ceil (alturaGlifo)) + 1;
         for (const auto& glifo : glifos)
             for (int fy = 0; fy < FASES; ++fy)
                 for (int fx = 0; fx < FASES; ++fx)
                 {
                     juce::Image imagem (juce::Image::ARGB, w, h, true);
                     juce::Graphics g (imagem);
-                    g.drawImage (glifo, juce::Rectangle<float> (float (fx) / FASES, float (fy) / FASES, largura, altura));
+                    g.drawImage (glifo, juce::Rectangle<float> (float (fx) / FASES, float (fy) / FASES, larguraGlifo, alturaGlifo));
                     cache.imagens.push_back (imagem);
                 }
     }

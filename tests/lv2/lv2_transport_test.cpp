@@ -240,6 +240,6 @@ INSTANTIATE_TEST_SUITE_P (
     HostCases, Lv2Transport,
     testing::Combine (testing::Values (Estilo::Ardour, Estilo::BatidaInteira, Estilo::BatidaNoCompasso, Estilo::SoMudancas),
                       testing::Range (0, int (std::size (ROTEIROS)))),
-    [] (const auto& info) {
-        return std::string (nomeDoEstilo (std::get<0> (info.param))) + "_" + ROTEIROS[std::get<1> (info.param)].nome;
+    [] (const auto& caso) {
+        return std::string (nomeDoEstilo (std::get<0> (caso.param))) + "_" + ROTEIROS[std::get<1> (caso.param)].nome;
     });

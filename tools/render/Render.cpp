@@ -258,7 +258,7 @@ struct Falha
 class WavEmCurso
 {
 public:
-    WavEmCurso (const juce::File& destino, double taxa) : destino (destino), temporario (destino)
+    WavEmCurso (const juce::File& arquivoFinal, double taxa) : destino (arquivoFinal), temporario (arquivoFinal)
     {
         auto arquivo = std::make_unique<juce::FileOutputStream> (temporario.getFile());
         if (! arquivo->openedOk())
