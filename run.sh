@@ -79,14 +79,14 @@ test)
     install_dependencies "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     echo "== house style (clang-format)"
     find source tests bench tools -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror
-    configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUIBADOR_TESTS=ON
+    configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUIBADOR_TESTS=ON -DQUIBADOR_WERROR=ON
     cmake --build "$BUILD" -j2
     ctest --test-dir "$BUILD" --output-on-failure -j2
     # The unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, then ThreadSanitizer.
     for san in address,undefined thread; do
         dir=$BUILD-${san%%,*}
         echo "== tests under -fsanitize=$san ($dir)"
-        configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIBADOR_TESTS=ON -DQUIBADOR_SANITIZE=$san
+        configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIBADOR_TESTS=ON -DQUIBADOR_SANITIZE=$san -DQUIBADOR_WERROR=ON
         cmake --build "$dir" -j2 --target quibador_core_tests quibador_plugin_tests
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1 \
             ctest --test-dir "$dir" --output-on-failure -j2
@@ -94,7 +94,7 @@ test)
     # The real-time test again, built with clang 19 and run under its RealtimeSanitizer (only that test).
     dir=$BUILD-rtsan
     echo "== real-time test under RealtimeSanitizer ($dir)"
-    configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIBADOR_TESTS=ON -DQUIBADOR_RTSAN=ON \
+    configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIBADOR_TESTS=ON -DQUIBADOR_RTSAN=ON -DQUIBADOR_WERROR=ON \
         -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19
     cmake --build "$dir" -j2 --target quibador_realtime_tests
     ctest --test-dir "$dir" --output-on-failure -j2
