@@ -316,6 +316,36 @@ TEST (Voices, FilterLimitsAndDetuneZero)
     EXPECT_NE (pE, 0.0f);
 }
 
+// The pad's level takes the chord envelope after its step for the sample (its cut-off, before it): a chord
+// envelope that falls to zero in one step silences the pad at that very sample.
+TEST (Voices, PadLevelTakesTheChordEnvelopeAfterItsStep)
+{
+    for (const bool cai : { true, false })
+    {
+        Motor m;
+        m.clock (0.0);
+        float b = 0, a = 0, mel = 0, pE = 0, pD = 0;
+        for (int i = 0; i < 4800; ++i)
+            m.tocarVozes (b, a, mel, pE, pD);
+        ASSERT_NE (pE, 0.0f) << "the pad sounds";
+        m.envAcorde = 1.0f;
+        m.sustentoPad = 0.0f;
+        m.cAcorde = cai ? 1.0f : 0.0f;
+        m.tocarVozes (b, a, mel, pE, pD);
+        if (cai)
+        {
+            EXPECT_EQ (pE, 0.0f);
+            EXPECT_EQ (pD, 0.0f);
+            EXPECT_EQ (m.envAcorde, 0.0f);
+        }
+        else
+        {
+            EXPECT_NE (pE, 0.0f) << "a chord envelope that holds keeps the pad sounding";
+            EXPECT_EQ (m.envAcorde, 1.0f);
+        }
+    }
+}
+
 TEST (Voices, MelodyVibratoWaitsThreeTenthsOfASecond)
 {
     Motor m;

@@ -66,7 +66,7 @@ struct Lanes<Oito>
 template <class V = Quatro>
 QUIBADOR_SEMPRE_EM_LINHA V todos (float x)
 {
-    V v;
+    V v {};
     for (unsigned i = 0; i < sizeof (V) / sizeof (float); ++i)
         v[i] = x;
     return v;

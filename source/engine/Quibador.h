@@ -320,9 +320,9 @@ public:
     // The three stage groups of one sample, in the order process runs them (single-sample forms of the
     // run stages, for tests).
     void tocarBateria (float& bumbo, float& caixa, float& chimbal);
-    void tocarVozes (float& baixo, float& arpejo, float& melodia, float& padE, float& padD);
-    void mestre (const float (&ganhos)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
-                 float melodia, float padE, float padD, float& esquerda, float& direita);
+    void tocarVozes (float& somBaixo, float& somArpejo, float& somMelodia, float& padE, float& padD);
+    void mestre (const float (&ganhos)[5], float bumbo, float caixa, float chimbal, float somBaixo, float somArpejo,
+                 float somMelodia, float padE, float padD, float& esquerda, float& direita);
 
 private:
     // Per-sample values of the tonal voices, computed together (ETAPA_CONTROLES): what the voices that

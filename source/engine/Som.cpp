@@ -116,7 +116,7 @@ __attribute__ ((always_inline)) inline void padVetorial (VozPad (&vozes)[4], con
     V4 fases[3];
     for (int o = 0; o < 3; ++o)
         fases[o] = V4 { vozes[0].fase[o], vozes[1].fase[o], vozes[2].fase[o], vozes[3].fase[o] };
-    V8 ic1, ic2, banda {}, agudo {};
+    V8 ic1 {}, ic2 {}, banda {}, agudo {};
     for (int i = 0; i < 4; ++i)
     {
         ic1[i] = vozes[i].filtroE.ic1;
@@ -332,7 +332,7 @@ void Quibador::tocarBateria (int n, bool sortearFita)
     }
     for (int i = 0; i < n; i += 4)
     {
-        mat::Quatro q;
+        mat::Quatro q {};
         for (int k = 0; k < 4; ++k)
             q[k] = r.bumbo[std::min (i + k, n - 1)];
         q = mat::tanh (q);
@@ -358,7 +358,7 @@ void Quibador::controlarVozes (int n)
 
     // Envelopes, glides and slow phases, sample after sample; what the cut-offs need is kept.
     float fases[CORRIDA][2]; // melody vibrato, pad sweep
-    float notaMelodia[CORRIDA], tempoMelodia[CORRIDA], envFiltroBaixo[CORRIDA], acorde[CORRIDA];
+    float notaMelodia[CORRIDA], tempoMelodia[CORRIDA], envFiltroBaixo[CORRIDA], envAcordes[CORRIDA];
     bool alguma[CORRIDA];
     // (locals: the flags' stores would otherwise send every envelope through memory every sample)
     float envB = b.env, envFB = b.envFiltro, acento = acentoBaixo;
@@ -416,13 +416,13 @@ void Quibador::controlarVozes (int n)
         notaMelodia[i] = notaM;
         tempoMelodia[i] = tempoM;
         envFiltroBaixo[i] = envFB;
-        acorde[i] = acordeP;
+        envAcordes[i] = acordeP;
 
-        // The pad's level of this sample, then its chord envelope moves on.
+        // The pad's chord envelope moves on; its cut-off (above) took the value before, its level takes the new one.
         if (soaP)
         {
-            c.nivelPad = envP * acordeP;
             acordeP += (sustentoPad - acordeP) * cAcorde;
+            c.nivelPad = envP * acordeP;
         }
     }
     b.env = envB;
@@ -473,11 +473,11 @@ void Quibador::controlarVozes (int n)
         const mat::Oito q = mat::exp2 (mat::Oito { 7.5f * brilho + 2.5f * (1.0f + resso) * envFiltroBaixo[i],
                                                    7.0f * brilho + (2.5f + 3.5f * resso) * c.envFiltro[1],
                                                    6.8f * brilho + (1.5f + 3.0f * resso) * c.envFiltro[2],
-                                                   0.7f * senos[i][1] + 7.5f * brilho + 1.5f * acorde[i] * (1.0f - pegada),
+                                                   0.7f * senos[i][1] + 7.5f * brilho + 1.5f * envAcordes[i] * (1.0f - pegada),
                                                    7.5f * brilho + 2.5f * (1.0f + resso) * envFiltroBaixo[j],
                                                    7.0f * brilho + (2.5f + 3.5f * resso) * d.envFiltro[1],
                                                    6.8f * brilho + (1.5f + 3.0f * resso) * d.envFiltro[2],
-                                                   0.7f * senos[j][1] + 7.5f * brilho + 1.5f * acorde[j] * (1.0f - pegada) });
+                                                   0.7f * senos[j][1] + 7.5f * brilho + 1.5f * envAcordes[j] * (1.0f - pegada) });
 
         // Filter coefficients: g = tan(pi * F / rate) of the cut-offs
         const mat::Oito cortes = q * mat::Oito { 30.0f, 80.0f, 160.0f, 60.0f, 30.0f, 80.0f, 160.0f, 60.0f };
@@ -631,12 +631,12 @@ void Quibador::tocarPad (int n)
     }
 }
 
-void Quibador::tocarVozes (float& baixo, float& arpejo, float& melodia, float& padE, float& padD)
+void Quibador::tocarVozes (float& somBaixo, float& somArpejo, float& somMelodia, float& padE, float& padD)
 {
     tocarVozes (1, [] (Etapa) {});
-    baixo = corrida.baixo[0];
-    arpejo = corrida.arpejo[0];
-    melodia = corrida.melodia[0];
+    somBaixo = corrida.baixo[0];
+    somArpejo = corrida.arpejo[0];
+    somMelodia = corrida.melodia[0];
     padE = corrida.padE[0];
     padD = corrida.padD[0];
 }
@@ -860,8 +860,8 @@ void Quibador::limitar (int n, float* esquerda, float* direita)
     }
 }
 
-void Quibador::mestre (const float (&g)[5], float bumbo, float caixa, float chimbal, float baixo, float arpejo,
-                       float melodia, float padE, float padD, float& esquerda, float& direita)
+void Quibador::mestre (const float (&g)[5], float bumbo, float caixa, float chimbal, float somBaixo, float somArpejo,
+                       float somMelodia, float padE, float padD, float& esquerda, float& direita)
 {
     auto& r = corrida;
     for (int k = 0; k < 5; ++k)
@@ -869,9 +869,9 @@ void Quibador::mestre (const float (&g)[5], float bumbo, float caixa, float chim
     r.bumbo[0] = bumbo;
     r.caixa[0] = caixa;
     r.chimbal[0] = chimbal;
-    r.baixo[0] = baixo;
-    r.arpejo[0] = arpejo;
-    r.melodia[0] = melodia;
+    r.baixo[0] = somBaixo;
+    r.arpejo[0] = somArpejo;
+    r.melodia[0] = somMelodia;
     r.padE[0] = padE;
     r.padD[0] = padD;
     r.ruidoFita[0][0] = sortearRuido (ruido);
