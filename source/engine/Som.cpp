@@ -646,18 +646,18 @@ void Quibador::misturar (int n)
     auto& r = corrida;
     for (int i = 0; i < n; ++i)
     {
-        const float h = 0.22f * r.g[0][i] * r.chimbal[i];
-        const float b = 0.5f * r.g[1][i] * r.baixo[i];
-        const float a = 0.25f * r.g[2][i] * r.arpejo[i];
-        const float m = 0.28f * r.g[3][i] * r.melodia[i];
-        const float pE = 0.11f * r.g[4][i] * r.padE[i];
-        const float pD = 0.11f * r.g[4][i] * r.padD[i];
+        const float chimbal = 0.22f * r.g[0][i] * r.chimbal[i];
+        const float somBaixo = 0.5f * r.g[1][i] * r.baixo[i];
+        const float somArpejo = 0.25f * r.g[2][i] * r.arpejo[i];
+        const float somMelodia = 0.28f * r.g[3][i] * r.melodia[i];
+        const float padE = 0.11f * r.g[4][i] * r.padE[i];
+        const float padD = 0.11f * r.g[4][i] * r.padD[i];
         const float bumbo = r.bumbo[i], caixa = r.caixa[i];
         const float centro = r.g[0][i] * (0.9f * bumbo + 0.45f * caixa);
-        r.secoE[i] = 0.8f * h + centro + b + (1.0f - panArpejo) * a + m + pE;
-        r.secoD[i] = 1.2f * h + centro + b + (1.0f + panArpejo) * a + m + pD;
-        r.envioSala[i] = r.g[0][i] * (0.03f * bumbo + 0.6f * caixa) + 0.2f * h + 0.05f * b + 0.5f * a + 0.55f * m + 0.35f * (pE + pD);
-        r.envioEco[i] = 0.1f * h + 0.3f * r.g[0][i] * caixa + 1.3f * a + m;
+        r.secoE[i] = 0.8f * chimbal + centro + somBaixo + (1.0f - panArpejo) * somArpejo + somMelodia + padE;
+        r.secoD[i] = 1.2f * chimbal + centro + somBaixo + (1.0f + panArpejo) * somArpejo + somMelodia + padD;
+        r.envioSala[i] = r.g[0][i] * (0.03f * bumbo + 0.6f * caixa) + 0.2f * chimbal + 0.05f * somBaixo + 0.5f * somArpejo + 0.55f * somMelodia + 0.35f * (padE + padD);
+        r.envioEco[i] = 0.1f * chimbal + 0.3f * r.g[0][i] * caixa + 1.3f * somArpejo + somMelodia;
     }
 }
 
