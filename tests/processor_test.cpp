@@ -219,12 +219,43 @@ TEST_F (Processor, MelodyReachesTheEngineAfterConstructionPrepareAndRestore)
     EXPECT_EQ (cicloDaMelodia (processador, host), padrao);
 }
 
+namespace
+{
+// How long after a short key its first echo comes back, in samples at 48 kHz: the host stopped at `bpm`,
+// the melody alone through the full echo (no room, drive or tape). The echo repeats three quarters of a
+// beat later at the engine's tempo; the first sample louder than twice the key itself is taken.
+int64_t retornoDoEco (double bpm)
+{
+    QuibadorProcessor p;
+    for (int i : { P_BATERIA, P_BAIXO, P_ARPEJO, P_PAD, P_ESPACO, P_VHS, P_DRIVE })
+        p.definirParametro (i, 0.0f);
+    p.definirParametro (P_ECO, 1.0f);
+    HostOffline h (p, 48000.0, 512);
+    h.bpm = bpm;
+    juce::MidiBuffer tecla;
+    tecla.addEvent (juce::MidiMessage::noteOn (1, 69, juce::uint8 (100)), 0);
+    tecla.addEvent (juce::MidiMessage::noteOff (1, 69), 480);
+    Gravacao g;
+    g.tocar (h, 2 * 48000, 512, tecla);
+    const auto& x = g.esquerda;
+    size_t inicio = 0;
+    while (inicio < x.size() && x[inicio] == 0.0f)
+        ++inicio;
+    float seco = 0.0f;
+    for (size_t i = inicio; i < std::min (x.size(), inicio + 1440); ++i)
+        seco = std::max (seco, std::abs (x[i]));
+    for (size_t i = inicio + 1440; i < x.size(); ++i)
+        if (std::abs (x[i]) > 2.0f * seco)
+            return int64_t (i - inicio);
+    return -1;
+}
+} // namespace
+
 TEST_F (Processor, TempoIsClampedForTheEngineButReportedAsReceived)
 {
     host.bpm = 20.0;
     host.tocando = true;
     bloco();
-    EXPECT_EQ (processador.motor.bpm, 30.0f);
     EXPECT_EQ (processador.bpm.load(), 20.0f);
     const auto e = eventos();
     ASSERT_FALSE (e.empty());
@@ -233,8 +264,12 @@ TEST_F (Processor, TempoIsClampedForTheEngineButReportedAsReceived)
 
     host.bpm = 1000.0;
     bloco();
-    EXPECT_EQ (processador.motor.bpm, 300.0f);
     EXPECT_EQ (processador.bpm.load(), 1000.0f);
+
+    // The engine's tempo is heard in the echo, three quarters of a beat: at 20 BPM it repeats as at 30
+    // (1.5 s), at 1000 as at 300 (0.15 s).
+    for (const auto& [tempo, atraso] : { std::pair { 20.0, 72000 }, std::pair { 1000.0, 7200 }, std::pair { 120.0, 18000 } })
+        EXPECT_NEAR (double (retornoDoEco (tempo)), atraso, 480.0) << tempo;
 }
 
 TEST_F (Processor, PositionAdvancesAtTheHostTempo)
@@ -282,7 +317,6 @@ TEST_F (Processor, MissingOrNonFiniteTransportCountsAsAbsent)
         juce::MidiBuffer midi = notaOn (69, 0);
         h.processar (b, midi);
         EXPECT_EQ (p.bpm.load(), 120.0f);
-        EXPECT_EQ (p.motor.bpm, 120.0f);
         Evento e;
         ASSERT_TRUE (p.lerEvento (e));
         EXPECT_EQ (e.tipo, EVENTO_PLAY);
@@ -294,6 +328,9 @@ TEST_F (Processor, MissingOrNonFiniteTransportCountsAsAbsent)
             for (int i = 0; i < BLOCO; ++i)
                 EXPECT_TRUE (std::isfinite (b.getSample (c2, i)));
     }
+    // The engine plays at 120 BPM then: its echo comes back after three eighths of a second.
+    for (const double tempo : { nan, inf, -inf })
+        EXPECT_NEAR (double (retornoDoEco (tempo)), 18000.0, 480.0) << tempo;
 }
 
 TEST_F (Processor, WithoutPlayHeadTheEngineIsNeverClockedButNotesPlay)
