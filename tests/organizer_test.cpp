@@ -70,8 +70,15 @@ TEST_F (Organizer, SnapsToTheScaleUpperNoteWinsTies)
         EXPECT_EQ (processador.notaSegurada, c.nota);
     }
 
+    // Held with no end of its own: the host starting between two melody steps does not end it.
+    auto antes = gravacao.amostras();
+    host.ppq = 0.6;
+    host.tocando = true;
+    gravacao.tocar (host, 8 * BLOCO);
+    EXPECT_TRUE (gravacao.daParte (PARTE_MELODIA, antes).empty());
+
     // Let go, it ends.
-    const auto antes = gravacao.amostras();
+    antes = gravacao.amostras();
     gravacao.tocar (host, BLOCO, BLOCO, notaOff (127, 5));
     EXPECT_EQ (gravacao.daParte (PARTE_MELODIA, antes), (std::vector<NotaSaida> { { antes + 5, canal, 117, false } }));
 }
