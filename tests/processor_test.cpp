@@ -333,6 +333,23 @@ TEST_F (Processor, MissingOrNonFiniteTransportCountsAsAbsent)
         EXPECT_NEAR (double (retornoDoEco (tempo)), 18000.0, 480.0) << tempo;
 }
 
+namespace
+{
+// The notes still sounding after a stream of note-ons and offs, as (channel, note).
+std::set<std::pair<int, int>> soando (const std::vector<NotaSaida>& notas)
+{
+    std::set<std::pair<int, int>> s;
+    for (const auto& n : notas)
+    {
+        if (n.liga)
+            s.insert ({ n.canal, n.nota });
+        else
+            s.erase ({ n.canal, n.nota });
+    }
+    return s;
+}
+} // namespace
+
 TEST_F (Processor, WithoutPlayHeadTheEngineIsNeverClockedButNotesPlay)
 {
     processador.definirSaidaMidi (true);
@@ -369,30 +386,14 @@ TEST_F (Processor, WithoutPlayHeadTheEngineIsNeverClockedButNotesPlay)
             EXPECT_EQ (n.amostra, parada);
         }
     }
-    EXPECT_NE (g.notas.back().amostra, parada - 1);
+    EXPECT_GT (g.daParte (PARTE_BUMBO, parada).size(), 0u) << "the drums sent were ended";
+    EXPECT_TRUE (soando (g.notas).empty()) << "the key's note too: the engine stopped";
     std::vector<int> transporte;
-    for (const auto& e : eventos())
-        if (e.tipo == EVENTO_PLAY || e.tipo == EVENTO_STOP)
-            transporte.push_back (e.tipo);
+    for (const auto& evento : eventos())
+        if (evento.tipo == EVENTO_PLAY || evento.tipo == EVENTO_STOP)
+            transporte.push_back (evento.tipo);
     EXPECT_EQ (transporte, (std::vector<int> { EVENTO_PLAY, EVENTO_STOP }));
 }
-
-namespace
-{
-// The notes still sounding after a stream of note-ons and offs, as (channel, note).
-std::set<std::pair<int, int>> soando (const std::vector<NotaSaida>& notas)
-{
-    std::set<std::pair<int, int>> s;
-    for (const auto& n : notas)
-    {
-        if (n.liga)
-            s.insert ({ n.canal, n.nota });
-        else
-            s.erase ({ n.canal, n.nota });
-    }
-    return s;
-}
-} // namespace
 
 TEST_F (Processor, StopResetsTheEngineBeforeTheBlocksNotes)
 {
