@@ -1,3 +1,4 @@
+#include "Gravacao.h"
 #include "PluginFixture.h"
 
 using namespace quibador;
@@ -16,8 +17,22 @@ class Organizer : public PluginFixture
 protected:
     void SetUp() override
     {
+        processador.definirSaidaMidi (true);
         bloco(); // parameters (key "A", "Menor", "Tempos fortes") into the engine
         eventos();
+    }
+
+    // What the plug-in plays from here on.
+    Gravacao gravacao;
+
+    // The note events among the queued ones.
+    std::vector<Evento> notas()
+    {
+        std::vector<Evento> r;
+        for (const auto& e : eventos())
+            if (e.tipo == EVENTO_NOTA)
+                r.push_back (e);
+        return r;
     }
 
     Evento organizar (int nota, bool tocando, double ppq)
@@ -33,51 +48,87 @@ protected:
 
 TEST_F (Organizer, SnapsToTheScaleUpperNoteWinsTies)
 {
+    // Host stopped: the key sounds at once on the melody's channel, snapped to the scale, and holds.
+    const int canal = CANAIS_PARTES[PARTE_MELODIA];
     struct Caso
     {
         int nota, esperado;
     };
     for (const auto& c : { Caso { 70, 71 }, Caso { 68, 69 }, Caso { 69, 69 }, Caso { 61, 62 }, Caso { 0, 33 }, Caso { 127, 117 } })
     {
-        const auto e = organizar (c.nota, false, 0.0);
-        EXPECT_EQ (e.tipo, EVENTO_NOTA);
-        EXPECT_EQ (e.a, c.nota);
-        EXPECT_EQ (e.b, c.esperado) << "note " << c.nota;
-        EXPECT_EQ (e.c, -1);
-        EXPECT_EQ (processador.motor.vozMelodia.nota, float (c.esperado));
-        EXPECT_EQ (processador.motor.vozMelodia.alvo, float (c.esperado));
-        EXPECT_EQ (processador.motor.vozMelodia.fim, -1.0);
+        const auto antes = gravacao.amostras();
+        gravacao.tocar (host, 24 * BLOCO, BLOCO, notaOn (c.nota, 10));
+        const auto e = eventos();
+        ASSERT_EQ (e.size(), 1u);
+        EXPECT_EQ (e[0].tipo, EVENTO_NOTA);
+        EXPECT_EQ (e[0].a, c.nota);
+        EXPECT_EQ (e[0].b, c.esperado) << "note " << c.nota;
+        EXPECT_EQ (e[0].c, -1);
+        const auto melodia = gravacao.daParte (PARTE_MELODIA, antes);
+        ASSERT_FALSE (melodia.empty()) << "note " << c.nota;
+        EXPECT_EQ (melodia.back(), (NotaSaida { antes + 10, canal, c.esperado, true })) << "note " << c.nota << ": at once, still held";
         EXPECT_EQ (processador.notaSegurada, c.nota);
     }
+
+    // Held with no end of its own: the host starting between two melody steps does not end it.
+    auto antes = gravacao.amostras();
+    host.ppq = 0.6;
+    host.tocando = true;
+    gravacao.tocar (host, 8 * BLOCO);
+    EXPECT_TRUE (gravacao.daParte (PARTE_MELODIA, antes).empty());
+
+    // Let go, it ends.
+    antes = gravacao.amostras();
+    gravacao.tocar (host, BLOCO, BLOCO, notaOff (127, 5));
+    EXPECT_EQ (gravacao.daParte (PARTE_MELODIA, antes), (std::vector<NotaSaida> { { antes + 5, canal, 117, false } }));
 }
 
 TEST_F (Organizer, RecordingOnTimeSoundsAtOnceAndAheadWaitsForTheStep)
 {
-    const int antes = processador.motor.contMelodia;
+    // A melody of rests, so that only what is recorded sounds; 120 BPM, a quarter is 24000 samples.
+    const Step pausas[NUM_PASSOS] {};
+    processador.escreverPassos (pausas);
+    const int antes = processador.contMelodia.load();
+    host.tocando = true;
 
-    // 3.74 quarters: eighth 7.48 rounds to 7, the note came after its step
-    auto e = organizar (70, true, 3.74);
-    EXPECT_EQ (e.b, 71);
-    EXPECT_EQ (e.c, 7);
+    // 3.74 quarters: eighth 7.48 rounds to 7, the note came after its step: it sounds at once, for 0.4
+    // quarter.
+    host.ppq = 3.74;
+    gravacao.tocar (host, 24 * BLOCO, BLOCO, notaOn (70));
+    auto e = notas();
+    ASSERT_EQ (e.size(), 1u);
+    EXPECT_EQ (e[0].b, 71);
+    EXPECT_EQ (e[0].c, 7);
     EXPECT_EQ (passo (7), (Step { 1, 1, 0, 0 }));
-    EXPECT_EQ (processador.motor.passos[7], (Step { 1, 1, 0, 0 }));
-    EXPECT_TRUE (processador.motor.vozMelodia.gate);
-    EXPECT_EQ (processador.motor.vozMelodia.nota, 71.0f);
-    EXPECT_DOUBLE_EQ (processador.motor.vozMelodia.fim, 4.14);
-    EXPECT_EQ (processador.motor.contMelodia, antes + 1);
+    auto melodia = gravacao.daParte (PARTE_MELODIA);
+    ASSERT_EQ (melodia.size(), 2u);
+    EXPECT_EQ (melodia[0], (NotaSaida { 0, CANAIS_PARTES[PARTE_MELODIA], 71, true }));
+    EXPECT_EQ (melodia[1].nota, 71);
+    EXPECT_FALSE (melodia[1].liga);
+    EXPECT_NEAR (double (melodia[1].amostra), 0.4 * 24000.0, 1.0);
+    EXPECT_EQ (processador.contMelodia.load(), antes + 1);
     EXPECT_EQ (processador.passoGravado.load(), 7);
     EXPECT_EQ (processador.contGravado.load(), 1);
     EXPECT_EQ (processador.notaSegurada, -1) << "recorded notes end by themselves";
 
-    // 3.76: eighth 7.52 rounds to 8, ahead of its step; even step, so the magnet pulls it onto the chord
-    processador.motor.vozMelodia.gate = false;
-    e = organizar (70, true, 3.76);
-    EXPECT_EQ (e.c, 8);
-    EXPECT_EQ (e.b, 69);
+    // Back to 3.76: eighth 7.52 rounds to 8, ahead of its step; even step, so the magnet pulls it onto
+    // the chord. Nothing sounds before the step (4.0, 5760 samples later); there the engine plays it.
+    host.ppq = 3.76;
+    const auto inicio = gravacao.amostras();
+    gravacao.tocar (host, BLOCO, BLOCO, notaOn (70));
+    e = notas();
+    ASSERT_EQ (e.size(), 1u);
+    EXPECT_EQ (e[0].c, 8);
+    EXPECT_EQ (e[0].b, 69);
     EXPECT_EQ (passo (8), (Step { 1, 1, 0, 0 })) << "the step keeps the unmagnetised degree";
-    EXPECT_FALSE (processador.motor.vozMelodia.gate) << "nothing sounds before the step";
-    EXPECT_EQ (processador.motor.contMelodia, antes + 1);
+    EXPECT_TRUE (gravacao.daParte (PARTE_MELODIA, inicio).empty()) << "nothing sounds before the step";
+    EXPECT_EQ (processador.contMelodia.load(), antes + 1);
     EXPECT_EQ (processador.contGravado.load(), 2);
+    gravacao.tocar (host, 12 * BLOCO);
+    melodia = gravacao.ligadas (PARTE_MELODIA, inicio);
+    ASSERT_EQ (melodia.size(), 1u);
+    EXPECT_EQ (melodia[0].amostra - inicio, 5760) << "on its step";
+    EXPECT_EQ (melodia[0].nota, 69);
 }
 
 TEST_F (Organizer, StepIndexWrapsEveryTwoBarsAndBeforeZero)

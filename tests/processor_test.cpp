@@ -1,10 +1,13 @@
+#include "Gravacao.h"
 #include "PluginFixture.h"
 
 #include "processor/Parametros.h"
 #include "theory/Seletor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 using namespace quibador;
 
@@ -68,47 +71,191 @@ TEST_F (Processor, FreshInstanceSelectorsReadTheDefaultTrack)
     EXPECT_FALSE (arranjoFaixa (valor (P_ARRANJO)));
 }
 
+namespace
+{
+// How much louder a is than b over [de, end) as the least-squares gain from b to a, and how far a strays
+// from b scaled by that gain, relative to a's peak (a scaled copy strays by nothing).
+std::pair<double, double> ganhoEDesvio (const std::vector<float>& a, const std::vector<float>& b, size_t de)
+{
+    double ab = 0.0, bb = 0.0, maior = 0.0, desvio = 0.0;
+    for (size_t i = de; i < a.size(); ++i)
+    {
+        ab += double (a[i]) * double (b[i]);
+        bb += double (b[i]) * double (b[i]);
+    }
+    const double ganho = bb > 0.0 ? ab / bb : 0.0;
+    for (size_t i = de; i < a.size(); ++i)
+    {
+        maior = std::max (maior, std::abs (double (a[i])));
+        desvio = std::max (desvio, std::abs (double (a[i]) - ganho * double (b[i])));
+    }
+    return { ganho, maior > 0.0 ? desvio / maior : 1.0 };
+}
+
+// One cycle of the melody (16 eighths) from position 0 at 120 BPM: its note-ons as (eighth, note).
+std::vector<std::pair<int, int>> cicloDaMelodia (QuibadorProcessor& p, HostOffline& host)
+{
+    p.definirSaidaMidi (true);
+    host.ppq = 0.0;
+    host.tocando = true;
+    Gravacao g;
+    const double oitava = host.amostrasPorSeminima() / 2.0;
+    g.tocar (host, int (16 * oitava));
+    host.tocando = false;
+    g.tocar (host, 1);
+    std::vector<std::pair<int, int>> notas;
+    for (const auto& n : g.ligadas (PARTE_MELODIA))
+    {
+        EXPECT_EQ (std::fmod (double (n.amostra), oitava), 0.0) << "a melody note off its eighth at " << n.amostra;
+        notas.push_back ({ int (double (n.amostra) / oitava), n.nota });
+    }
+    Evento e;
+    while (p.lerEvento (e)) {}
+    return notas;
+}
+} // namespace
+
 TEST_F (Processor, EveryBlockCopiesTheParametersIntoTheEngine)
 {
+    // Two instances side by side, playing quietly. After four blocks this one gets a new volume: from its
+    // next block on it sounds as the other, 13.5 dB softer (30 dB over the knob's travel). Then a new
+    // key: from its next block on its notes are the other's, moved to the new key.
+    QuibadorProcessor outro;
+    HostOffline hostOutro (outro, TAXA, BLOCO);
+    for (auto* p : { &processador, &outro })
+    {
+        p->definirSaidaMidi (true);
+        for (int i : { P_BATERIA, P_BAIXO, P_ARPEJO, P_MELODIA, P_PAD })
+            p->definirParametro (i, 0.1f);
+    }
+    host.tocando = hostOutro.tocando = true;
+    Gravacao este, aquele;
+    este.tocar (host, 4 * BLOCO);
+    aquele.tocar (hostOutro, 4 * BLOCO);
+    ASSERT_EQ (este.esquerda, aquele.esquerda);
+
     parametro (P_VOLUME, 0.25f);
+    este.tocar (host, 40 * BLOCO);
+    aquele.tocar (hostOutro, 40 * BLOCO);
+    const auto [ganho, desvio] = ganhoEDesvio (este.esquerda, aquele.esquerda, 4 * BLOCO);
+    EXPECT_NEAR (20.0 * std::log10 (ganho), 30.0 * (0.25 - 0.7), 0.1);
+    EXPECT_LT (desvio, 0.02);
+    EXPECT_GT (*std::max_element (aquele.esquerda.begin(), aquele.esquerda.end()), 0.01f);
+
     parametro (P_KEY, 0.5f);
-    bloco();
-    EXPECT_EQ (processador.motor.volume, 0.25f);
-    EXPECT_EQ (processador.motor.key, 0.5f);
-    EXPECT_FLOAT_EQ (processador.motor.ganhoVolume, std::pow (10.0f, 30.0f * (0.25f - 0.7f) / 20.0f));
+    const auto mudanca = este.amostras();
+    este.tocar (host, 200 * BLOCO); // past the next bar line
+    aquele.tocar (hostOutro, 200 * BLOCO);
+    const int salto = indiceSeletor (0.5f, NUM_NOTAS) - indiceSeletor (PARAMS[P_KEY].padrao, NUM_NOTAS);
+    ASSERT_NE (salto, 0);
+    for (const auto parte : { PARTE_BAIXO, PARTE_ARPEJO, PARTE_MELODIA })
+    {
+        const auto a = este.ligadas (parte, mudanca), b = aquele.ligadas (parte, mudanca);
+        ASSERT_EQ (a.size(), b.size()) << "part " << int (parte);
+        EXPECT_FALSE (a.empty()) << "part " << int (parte);
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            EXPECT_EQ (a[i].amostra, b[i].amostra) << "part " << int (parte);
+            EXPECT_EQ (a[i].nota, b[i].nota + salto) << "part " << int (parte) << " at " << a[i].amostra;
+        }
+    }
+    // The pad voices its chords anew in each key: the same pitch classes, moved.
+    const auto classes = [] (const std::vector<NotaSaida>& notas, int deslocamento) {
+        std::multiset<std::pair<int64_t, int>> c;
+        for (const auto& n : notas)
+            c.insert ({ n.amostra, ((n.nota + deslocamento) % 12 + 12) % 12 });
+        return c;
+    };
+    const auto padEste = este.ligadas (PARTE_PAD, mudanca);
+    EXPECT_FALSE (padEste.empty());
+    EXPECT_EQ (classes (padEste, 0), classes (aquele.ligadas (PARTE_PAD, mudanca), salto));
+    EXPECT_EQ (este.ligadas (PARTE_BUMBO, mudanca), aquele.ligadas (PARTE_BUMBO, mudanca)) << "the drums keep their notes";
 }
 
 TEST_F (Processor, MelodyReachesTheEngineAfterConstructionPrepareAndRestore)
 {
+    // A fresh instance plays the default melody: a note on every eighth of a step that starts one.
     Step esperado[NUM_PASSOS] {};
     lerMelodia (MELODIA_PADRAO, esperado);
-    bloco();
-    for (int i = 0; i < NUM_PASSOS; ++i)
-        EXPECT_EQ (processador.motor.passos[i], esperado[i]);
+    const auto padrao = cicloDaMelodia (processador, host);
+    ASSERT_FALSE (padrao.empty());
+    EXPECT_EQ (padrao.front(), (std::pair<int, int> { 0, 69 + 7 })) << "step 0: degree 5 of A minor";
+    for (const auto& [oitava, nota] : padrao)
+        EXPECT_TRUE (esperado[oitava].ativo) << "eighth " << oitava;
 
-    // prepareToPlay resets the engine; the next block hands the melody over again
-    processador.prepareToPlay (44100.0, BLOCO);
-    EXPECT_EQ (processador.motor.passos[0], esperado[0]);
-    processador.motor.passos[0] = Step {};
-    bloco();
-    EXPECT_EQ (processador.motor.passos[0], esperado[0]);
+    // The same melody written in by hand plays the same notes.
+    {
+        QuibadorProcessor outro;
+        HostOffline hostOutro (outro, TAXA, BLOCO);
+        outro.escreverPassos (esperado);
+        EXPECT_EQ (cicloDaMelodia (outro, hostOutro), padrao);
+    }
 
-    juce::MemoryBlock salvo;
-    processador.getStateInformation (salvo);
+    // prepareToPlay resets the engine, at another rate: the melody is still played.
+    {
+        HostOffline outraTaxa (processador, 44100.0, BLOCO);
+        EXPECT_EQ (cicloDaMelodia (processador, outraTaxa), padrao);
+    }
+    processador.setPlayHead (&host);
+    processador.prepareToPlay (TAXA, BLOCO);
+    EXPECT_EQ (cicloDaMelodia (processador, host), padrao);
+
+    // Nothing is handed over while the melody does not change (the engine's copy is not rewritten every
+    // block; nothing outside shows it, as both copies agree).
     processador.motor.passos[5] = Step { 1, 11, 1, 1 };
     bloco();
     EXPECT_EQ (processador.motor.passos[5], (Step { 1, 11, 1, 1 })) << "no hand-over without a change";
+
+    // A new melody plays; restoring a state brings its melody back.
+    juce::MemoryBlock salvo;
+    processador.getStateInformation (salvo);
+    Step outra[NUM_PASSOS] {};
+    std::copy (std::begin (esperado), std::end (esperado), outra);
+    outra[5] = Step { 1, 4, 1, 0 };
+    processador.escreverPassos (outra);
+    const auto mudada = cicloDaMelodia (processador, host);
+    EXPECT_NE (mudada, padrao);
     processador.setStateInformation (salvo.getData(), int (salvo.getSize()));
-    bloco();
-    EXPECT_EQ (processador.motor.passos[5], esperado[5]);
+    EXPECT_EQ (cicloDaMelodia (processador, host), padrao);
 }
+
+namespace
+{
+// How long after a short key its first echo comes back, in samples at 48 kHz: the host stopped at `bpm`,
+// the melody alone through the full echo (no room, drive or tape). The echo repeats three quarters of a
+// beat later at the engine's tempo; the first sample louder than twice the key itself is taken.
+int64_t retornoDoEco (double bpm)
+{
+    QuibadorProcessor p;
+    for (int i : { P_BATERIA, P_BAIXO, P_ARPEJO, P_PAD, P_ESPACO, P_VHS, P_DRIVE })
+        p.definirParametro (i, 0.0f);
+    p.definirParametro (P_ECO, 1.0f);
+    HostOffline h (p, 48000.0, 512);
+    h.bpm = bpm;
+    juce::MidiBuffer tecla;
+    tecla.addEvent (juce::MidiMessage::noteOn (1, 69, juce::uint8 (100)), 0);
+    tecla.addEvent (juce::MidiMessage::noteOff (1, 69), 480);
+    Gravacao g;
+    g.tocar (h, 2 * 48000, 512, tecla);
+    const auto& x = g.esquerda;
+    size_t inicio = 0;
+    while (inicio < x.size() && x[inicio] == 0.0f)
+        ++inicio;
+    float seco = 0.0f;
+    for (size_t i = inicio; i < std::min (x.size(), inicio + 1440); ++i)
+        seco = std::max (seco, std::abs (x[i]));
+    for (size_t i = inicio + 1440; i < x.size(); ++i)
+        if (std::abs (x[i]) > 2.0f * seco)
+            return int64_t (i - inicio);
+    return -1;
+}
+} // namespace
 
 TEST_F (Processor, TempoIsClampedForTheEngineButReportedAsReceived)
 {
     host.bpm = 20.0;
     host.tocando = true;
     bloco();
-    EXPECT_EQ (processador.motor.bpm, 30.0f);
     EXPECT_EQ (processador.bpm.load(), 20.0f);
     const auto e = eventos();
     ASSERT_FALSE (e.empty());
@@ -117,8 +264,12 @@ TEST_F (Processor, TempoIsClampedForTheEngineButReportedAsReceived)
 
     host.bpm = 1000.0;
     bloco();
-    EXPECT_EQ (processador.motor.bpm, 300.0f);
     EXPECT_EQ (processador.bpm.load(), 1000.0f);
+
+    // The engine's tempo is heard in the echo, three quarters of a beat: at 20 BPM it repeats as at 30
+    // (1.5 s), at 1000 as at 300 (0.15 s).
+    for (const auto& [tempo, atraso] : { std::pair { 20.0, 72000 }, std::pair { 1000.0, 7200 }, std::pair { 120.0, 18000 } })
+        EXPECT_NEAR (double (retornoDoEco (tempo)), atraso, 480.0) << tempo;
 }
 
 TEST_F (Processor, PositionAdvancesAtTheHostTempo)
@@ -166,7 +317,6 @@ TEST_F (Processor, MissingOrNonFiniteTransportCountsAsAbsent)
         juce::MidiBuffer midi = notaOn (69, 0);
         h.processar (b, midi);
         EXPECT_EQ (p.bpm.load(), 120.0f);
-        EXPECT_EQ (p.motor.bpm, 120.0f);
         Evento e;
         ASSERT_TRUE (p.lerEvento (e));
         EXPECT_EQ (e.tipo, EVENTO_PLAY);
@@ -178,72 +328,133 @@ TEST_F (Processor, MissingOrNonFiniteTransportCountsAsAbsent)
             for (int i = 0; i < BLOCO; ++i)
                 EXPECT_TRUE (std::isfinite (b.getSample (c2, i)));
     }
+    // The engine plays at 120 BPM then: its echo comes back after three eighths of a second.
+    for (const double tempo : { nan, inf, -inf })
+        EXPECT_NEAR (double (retornoDoEco (tempo)), 18000.0, 480.0) << tempo;
 }
+
+namespace
+{
+// The notes still sounding after a stream of note-ons and offs, as (channel, note).
+std::set<std::pair<int, int>> soando (const std::vector<NotaSaida>& notas)
+{
+    std::set<std::pair<int, int>> s;
+    for (const auto& n : notas)
+    {
+        if (n.liga)
+            s.insert ({ n.canal, n.nota });
+        else
+            s.erase ({ n.canal, n.nota });
+    }
+    return s;
+}
+} // namespace
 
 TEST_F (Processor, WithoutPlayHeadTheEngineIsNeverClockedButNotesPlay)
 {
+    processador.definirSaidaMidi (true);
     host.comPosicao = false;
     host.tocando = true;
-    bloco (BLOCO, notaOn (60));
-    EXPECT_FALSE (processador.motor.rodando);
+    Gravacao g;
+    g.tocar (host, BLOCO, BLOCO, notaOn (60));
     EXPECT_FALSE (processador.tocando.load());
-    EXPECT_TRUE (processador.motor.vozMelodia.gate);
+    EXPECT_EQ (g.notas, (std::vector<NotaSaida> { { 0, CANAIS_PARTES[PARTE_MELODIA], 60, true } })) << "the key sounds, nothing else";
     EXPECT_EQ (processador.notaSegurada, 60);
     const auto e = eventos();
     ASSERT_EQ (e.size(), 1u);
     EXPECT_EQ (e[0].tipo, EVENTO_NOTA);
     EXPECT_EQ (e[0].c, -1);
 
-    // A play head that comes and goes: playing, then absent (stopped), then playing again.
+    // A play head that comes and goes: playing (the sequencer plays from its first sample), then absent
+    // (stopped: what was sent ends in that block, nothing new starts).
     host.comPosicao = true;
-    bloco();
-    EXPECT_TRUE (processador.motor.rodando);
+    host.ppq = 0.0;
+    g.tocar (host, BLOCO);
+    EXPECT_TRUE (processador.tocando.load());
+    const auto sequenciador = g.ligadas (PARTE_BUMBO, BLOCO);
+    ASSERT_FALSE (sequenciador.empty());
+    EXPECT_EQ (sequenciador[0].amostra, BLOCO);
     host.comPosicao = false;
-    bloco();
-    EXPECT_FALSE (processador.motor.rodando);
-    const auto transporte = eventos();
-    ASSERT_EQ (transporte.size(), 2u);
-    EXPECT_EQ (transporte[0].tipo, EVENTO_PLAY);
-    EXPECT_EQ (transporte[1].tipo, EVENTO_STOP);
+    const auto parada = g.amostras();
+    g.tocar (host, 40 * BLOCO);
+    EXPECT_FALSE (processador.tocando.load());
+    for (const auto& n : g.notas)
+    {
+        if (n.amostra >= parada)
+        {
+            EXPECT_FALSE (n.liga) << "channel " << n.canal << " note " << n.nota << " at " << n.amostra;
+            EXPECT_EQ (n.amostra, parada);
+        }
+    }
+    EXPECT_GT (g.daParte (PARTE_BUMBO, parada).size(), 0u) << "the drums sent were ended";
+    EXPECT_TRUE (soando (g.notas).empty()) << "the key's note too: the engine stopped";
+    std::vector<int> transporte;
+    for (const auto& evento : eventos())
+        if (evento.tipo == EVENTO_PLAY || evento.tipo == EVENTO_STOP)
+            transporte.push_back (evento.tipo);
+    EXPECT_EQ (transporte, (std::vector<int> { EVENTO_PLAY, EVENTO_STOP }));
 }
 
 TEST_F (Processor, StopResetsTheEngineBeforeTheBlocksNotes)
 {
+    // Bar 3 of the song (its intro) playing from 13.1 quarters (the bar starts with the next sixteenth),
+    // the arpeggio holding each note to the next ("Pegada" full); the host stops at 13.53 with two keys
+    // in its block.
+    processador.definirSaidaMidi (true);
+    parametro (P_ARRANJO, 1.0f);
+    parametro (P_PEGADA, 1.0f);
     host.tocando = true;
-    bloco();
-    auto& m = processador.motor;
-    m.compasso = 3;
-    m.passoAtual = 5;
-    m.passoMelodia = 2;
-    m.secao = 1;
-    m.acorde = 4;
-    m.proximoPasso = 77;
-    m.vozBaixo.gate = true;
-    m.vozBaixo.fim = 9.0;
-    m.tocaPad = false;
+    host.ppq = 13.1;
+    Gravacao g;
+    g.tocar (host, 20 * BLOCO);
+    ASSERT_EQ (processador.compasso.load(), 3);
+    ASSERT_GE (processador.passoAtual.load(), 0);
+    ASSERT_GE (processador.passoMelodia.load(), 0);
+    ASSERT_GE (processador.secao.load(), 0);
+    const int acorde = processador.acorde.load();
+    ASSERT_FALSE (g.ligadas (PARTE_ARPEJO).empty());
+    ASSERT_EQ (soando (g.notas).count ({ CANAIS_PARTES[PARTE_ARPEJO], g.ligadas (PARTE_ARPEJO).back().nota }), 1u) << "an arpeggio note sounds";
     eventos();
 
     host.tocando = false;
     juce::MidiBuffer midi = notaOn (60, 10);
     midi.addEvent (juce::MidiMessage::noteOn (1, 62, juce::uint8 (90)), 20);
-    bloco (BLOCO, midi);
+    const auto parada = g.amostras();
+    g.tocar (host, BLOCO, BLOCO, midi);
 
     const auto e = eventos();
     ASSERT_EQ (e.size(), 3u);
     EXPECT_EQ (e[0].tipo, EVENTO_STOP);
     EXPECT_EQ (e[1].tipo, EVENTO_NOTA);
     EXPECT_EQ (e[2].tipo, EVENTO_NOTA);
-    EXPECT_EQ (m.compasso, -1);
-    EXPECT_EQ (m.passoAtual, -1);
-    EXPECT_EQ (m.passoMelodia, -1);
-    EXPECT_EQ (m.secao, -1);
-    EXPECT_EQ (m.proximoPasso, -1);
-    EXPECT_EQ (m.acorde, 4);
-    EXPECT_FALSE (m.vozBaixo.gate);
-    EXPECT_EQ (m.vozBaixo.fim, -1.0);
-    EXPECT_TRUE (m.tocaPad);
     EXPECT_EQ (processador.compasso.load(), -1);
-    EXPECT_EQ (processador.acorde.load(), 4);
+    EXPECT_EQ (processador.passoAtual.load(), -1);
+    EXPECT_EQ (processador.passoMelodia.load(), -1);
+    EXPECT_EQ (processador.secao.load(), -1);
+    EXPECT_EQ (processador.acorde.load(), acorde) << "the chord stays";
+    // Everything the song had started ends at the block's first sample, before the keys play; the
+    // second key's note is all that sounds.
+    for (const auto& n : g.notas)
+    {
+        if (n.amostra >= parada && ! n.liga && n.canal != CANAIS_PARTES[PARTE_MELODIA])
+        {
+            EXPECT_EQ (n.amostra, parada) << "channel " << n.canal;
+        }
+    }
+    EXPECT_EQ (soando (g.notas), (std::set<std::pair<int, int>> { { CANAIS_PARTES[PARTE_MELODIA], 62 } }));
+    // The sections let every group play again (nothing outside shows it while stopped: the host's stop
+    // already lets every group sound).
+    EXPECT_TRUE (processador.motor.tocaPad && processador.motor.tocaBateria && processador.motor.tocaMelodia);
+
+    // Started again a little further on (13.8), the song does not play the sixteenth due when it stopped
+    // (13.75): it waits for the next one (14.0, 4800 samples on).
+    host.tocando = true;
+    host.ppq = 13.8;
+    const auto reinicio = g.amostras();
+    g.tocar (host, 20 * BLOCO);
+    const auto arpejo = g.ligadas (PARTE_ARPEJO, reinicio);
+    ASSERT_FALSE (arpejo.empty());
+    EXPECT_EQ (arpejo.front().amostra - reinicio, 4800);
 }
 
 TEST_F (Processor, EventsComeInBlockOrderAndBarsAreReportedAgainAfterAStop)
@@ -300,13 +511,18 @@ TEST_F (Processor, QueueKeepsTheOldest63EventsWhenNobodyReads)
 
 TEST_F (Processor, NoteOffReleasesOnlyTheHeldNote)
 {
-    bloco (BLOCO, notaOn (60));
-    bloco (BLOCO, notaOn (64));
-    bloco (BLOCO, notaOff (60));
-    EXPECT_TRUE (processador.motor.vozMelodia.gate) << "the first key's note-off keeps the second note";
+    processador.definirSaidaMidi (true);
+    const int canal = CANAIS_PARTES[PARTE_MELODIA];
+    Gravacao g;
+    g.tocar (host, BLOCO, BLOCO, notaOn (60));
+    g.tocar (host, BLOCO, BLOCO, notaOn (64));
+    EXPECT_EQ (g.notas, (std::vector<NotaSaida> { { 0, canal, 60, true }, { BLOCO, canal, 60, false }, { BLOCO, canal, 64, true } }));
+    g.tocar (host, BLOCO, BLOCO, notaOff (60));
+    EXPECT_EQ (g.notas.size(), 3u) << "the first key's note-off keeps the second note";
     EXPECT_EQ (processador.notaSegurada, 64);
-    bloco (BLOCO, notaOn (64, 0, 0));
-    EXPECT_FALSE (processador.motor.vozMelodia.gate) << "velocity 0 is a note-off";
+    g.tocar (host, BLOCO, BLOCO, notaOn (64, 7, 0));
+    EXPECT_EQ (g.notas.back(), (NotaSaida { 3 * BLOCO + 7, canal, 64, false })) << "velocity 0 is a note-off";
+    EXPECT_EQ (g.notas.size(), 4u);
     EXPECT_EQ (processador.notaSegurada, -1);
 }
 
@@ -350,21 +566,25 @@ TEST (Lv2Transport, CarriedOnOnlyUnderTheLv2Wrapper)
         QuibadorProcessor p;
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         HostOffline host (p, 48000.0, 480);
+        p.definirSaidaMidi (true);
         host.tocando = true;
         host.ppq = 3.5;
-        juce::AudioBuffer<float> b (2, 480);
-        juce::MidiBuffer midi;
-        host.processar (b, midi); // 3.5 .. 3.52 quarters
-        host.comPosicao = false;  // the wrapper lost the position
-        for (int i = 0; i < 25; ++i)
-            host.processar (b, midi); // +0.5 quarter: across the bar line at 4
+        Gravacao g;
+        g.tocar (host, 480, 480);      // 3.5 .. 3.52 quarters
+        host.comPosicao = false;       // the wrapper lost the position
+        g.tocar (host, 25 * 480, 480); // +0.5 quarter: across the bar line at 4
         const bool lv2 = tipo == juce::AudioProcessor::wrapperType_LV2;
         EXPECT_EQ (p.tocando.load(), lv2);
         EXPECT_EQ (p.compasso.load(), lv2 ? 1 : -1);
+        // The carried position is exact to the sample: the bar's kick at 4.0, 12000 samples from 3.5.
+        std::vector<int64_t> bumbos;
+        for (const auto& n : g.ligadas (PARTE_BUMBO))
+            if (n.nota == NOTA_BUMBO)
+                bumbos.push_back (n.amostra);
+        EXPECT_EQ (bumbos, lv2 ? std::vector<int64_t> { 12000 } : std::vector<int64_t> {});
         if (lv2)
         {
             EXPECT_EQ (p.passoAtual.load(), 0);
-            EXPECT_NEAR (p.motor.ultimoPpq, 4.02 - 2.0 / 48000.0, 1e-9) << "the last sample's position";
         }
     }
 }

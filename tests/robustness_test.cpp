@@ -1,5 +1,6 @@
 // What a hostile or unusual host can throw at the plug-in: every rate and block size, a transport that
 // jumps and lies, random MIDI of every kind, and saved states that are damaged or made up.
+#include "Gravacao.h"
 #include "PluginFixture.h"
 
 #include "processor/Parametros.h"
@@ -89,6 +90,8 @@ TEST (Robustness, PrepareAgainMidStreamWithAnotherRate)
         host.renderizar (audio, 0, 22050, 512);
     }
     p.escreverPassos (std::array<Step, 16> { Step { 1, 3, 0, 0 } }.data());
+    p.definirSaidaMidi (true);
+    std::vector<int> notas;
     for (const double taxa : { 96000.0, 8000.0, 384000.0, 48000.0 })
     {
         HostOffline host (p, taxa, 300);
@@ -96,9 +99,19 @@ TEST (Robustness, PrepareAgainMidStreamWithAnotherRate)
         host.tocando = true;
         host.renderizar (audio, 0, 48000, 300);
         EXPECT_GT (verificarAudio (audio, 24000), 0.02f) << taxa;
+        // The engine's own rate: nothing outside shows it but pitches and times, measured elsewhere.
         EXPECT_EQ (p.motor.sampleRate, float (taxa));
-        EXPECT_EQ (p.motor.passos[0], (Step { 1, 3, 0, 0 })) << "the melody survives a new rate";
+
+        // The melody survives a new rate: its one note, on step 0 (position 8), a quarter after 7.75.
+        host.ppq = 7.75;
+        Gravacao g;
+        g.tocar (host, int (taxa / 2.0), 300);
+        const auto melodia = g.ligadas (PARTE_MELODIA);
+        ASSERT_EQ (melodia.size(), 1u) << taxa;
+        EXPECT_EQ (melodia[0].amostra, int64_t (taxa / 8.0)) << taxa;
+        notas.push_back (melodia[0].nota);
     }
+    EXPECT_EQ (notas, std::vector<int> (4, notas.front())) << "the same note at every rate";
     verificarPublicados (p);
 }
 

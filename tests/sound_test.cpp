@@ -1,3 +1,4 @@
+#include "Escuta.h"
 #include "engine/Dsp.h"
 #include "engine/Padroes.h"
 #include "engine/Quibador.h"
@@ -269,26 +270,92 @@ TEST (Sequencer, GlitchRollPicksSlicesFromTheStepHash)
     }
 }
 
+namespace
+{
+// The sample positions where x changes sign, from `de` on; crossings closer than `minimo` samples to the
+// one before (a noise's ripples) count once.
+std::vector<int> cruzamentos (const std::vector<float>& x, int de, int minimo)
+{
+    std::vector<int> c;
+    for (int i = de + 1; i < int (x.size()); ++i)
+        if ((x[size_t (i - 1)] < 0.0f) != (x[size_t (i)] < 0.0f) && (c.empty() || i - c.back() >= minimo))
+            c.push_back (i);
+    return c;
+}
+} // namespace
+
 TEST (Voices, FirstKickSampleAndDrumLengths)
 {
+    // The drums alone at 30 BPM (a sixteenth is half a second): the first sixteenth's kick and closed
+    // hi-hat, then nothing until the open hi-hat at 1 s. The tape delays everything by its fixed 4 ms.
+    constexpr int FITA = 192;
+    const auto bateria = [] (float pegada) {
+        return escuta::ouvir (
+            47000, [pegada] (Quibador& m) {
+                escuta::mestreNeutro (m);
+                escuta::niveis (m, 0.0f);
+                m.bateria = 0.7f;
+                m.volume = 0.3f;
+                m.pegada = pegada;
+            },
+            30.0);
+    };
+    const auto curta = bateria (0.0f), media = bateria (0.4f), longa = bateria (1.0f);
+
+    // The hit sounds from its step's first sample on, within range.
+    for (int i = 0; i < FITA; ++i)
+        ASSERT_EQ (curta.esquerda[size_t (i)], 0.0f) << i;
+    EXPECT_NE (curta.esquerda[FITA], 0.0f);
+    EXPECT_GT (escuta::pico (curta.esquerda), 0.05f);
+    EXPECT_LT (escuta::pico (curta.esquerda), 1.0f);
+
+    // Its pitch falls from about 164 Hz to 44 Hz and never rises (half periods from sign to sign).
+    const auto c = cruzamentos (longa.esquerda, FITA, 40);
+    ASSERT_GT (c.size(), 20u);
+    const auto hertz = [&c] (size_t k) { return escuta::TAXA / (2.0 * (c[k + 1] - c[k])); };
+    EXPECT_GT (hertz (0), 120.0) << "the first half period";
+    EXPECT_LT (hertz (0), 164.0);
+    std::vector<double> tardias;
+    for (size_t k = 0; k + 1 < c.size(); ++k)
+    {
+        if (k > 0)
+        {
+            EXPECT_LT (hertz (k), hertz (k - 1) * 1.03) << "half period " << k;
+        }
+        if (c[k] > 14400 && c[k + 1] < 28800)
+            tardias.push_back (hertz (k));
+    }
+    ASSERT_FALSE (tardias.empty());
+    for (const double f : tardias)
+        EXPECT_NEAR (f, 44.0, 1.5) << "from 0.3 s to 0.6 s";
+
+    // "Pegada" lengthens its decay: without it the body falls about 8.7 dB every 0.1 s (0.1 s time
+    // constant), and more slowly the more there is.
+    const auto queda = [] (const escuta::Escuta& s) {
+        return escuta::nivelDb (s.esquerda, 4800, 9600) - escuta::nivelDb (s.esquerda, 14400, 19200);
+    };
+    EXPECT_NEAR (queda (curta) / 2.0, 8.7, 1.0);
+    EXPECT_LT (queda (media), queda (curta) - 3.0);
+    EXPECT_LT (queda (longa), queda (media) - 3.0);
+
+    // The kick stops 0.7 s after its hit, even when it has not faded yet.
+    const int fim = FITA + 33600;
+    EXPECT_GT (escuta::nivelDb (longa.esquerda, fim - 960, fim), escuta::nivelDb (longa.esquerda, fim + 240, fim + 1200) + 30.0);
+    EXPECT_GT (escuta::nivelDb (longa.esquerda, fim - 960, fim), -40.0);
+
+    // Silent drums draw no noise: the generator is shared with the tape's hiss, which nothing outside
+    // tells apart draw by draw, so this one is checked on the engine's own state.
     Motor m;
     m.bumboT = 0.0f;
     m.bumboVel = 1.0f;
     uint32_t ruido = m.ruido;
-    const float n = dsp::sortearRuido (ruido);
+    dsp::sortearRuido (ruido);
     float k = 0, s = 0, h = 0;
     m.tocarBateria (k, s, h);
-    EXPECT_FLOAT_EQ (k, std::tanh (1.6f * (0.3f * n + std::sin (2.0f * 3.14159265f * 164.0f / 48000.0f))));
+    EXPECT_NE (k, 0.0f);
     EXPECT_EQ (s, 0.0f);
     EXPECT_EQ (h, 0.0f);
-    EXPECT_EQ (m.ruido, ruido) << "silent drums draw no noise";
-
-    m.bumboT = 0.69999f;
-    m.tocarBateria (k, s, h);
-    EXPECT_NE (k, 0.0f);
-    k = 0.0f;
-    m.tocarBateria (k, s, h);
-    EXPECT_EQ (k, 0.0f) << "the kick stops after 0.7 s";
+    EXPECT_EQ (m.ruido, ruido) << "the kick's click draws once, the silent snare and hi-hat not at all";
 }
 
 TEST (Voices, FilterLimitsAndDetuneZero)

@@ -1,3 +1,4 @@
+#include "Gravacao.h"
 #include "PluginFixture.h"
 
 #include "editor/QuibadorEditor.h"
@@ -111,8 +112,24 @@ TEST_F (TerminalTest, DecreeAndRecordButtonsAct)
     processador.copiarPassos (depois);
     EXPECT_EQ (depois[15], Step {});
     EXPECT_EQ (depois[14].liga, 1);
+    // The engine plays the new melody: the notes of one cycle are those of an instance given it by hand.
+    const auto ciclo = [] (QuibadorProcessor& p, HostOffline& h) {
+        p.definirSaidaMidi (true);
+        h.tocando = true;
+        h.ppq = 0.0;
+        Gravacao g;
+        g.tocar (h, 8 * 24000);
+        return g.ligadas (PARTE_MELODIA);
+    };
+    QuibadorProcessor outro;
+    HostOffline hostOutro (outro, TAXA, BLOCO);
+    outro.escreverPassos (depois);
+    const auto esperadas = ciclo (outro, hostOutro);
+    EXPECT_FALSE (esperadas.empty());
+    EXPECT_EQ (ciclo (processador, host), esperadas) << "the engine plays the new melody";
+    host.tocando = false;
     bloco();
-    EXPECT_EQ (processador.motor.passos[14], depois[14]) << "the engine plays the new melody";
+    eventos();
 
     const bool estava = processador.gravar.load();
     editor->alternarGravar();
