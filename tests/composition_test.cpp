@@ -8,6 +8,7 @@
 #include "scenes/Mistura.h"
 #include "scenes/Pintura.h"
 #include "scenes/Rosto.h"
+#include "scenes/Crt.h"
 #include "scenes/Tv.h"
 #include "scenes/Ui.h"
 #include "theory/Seletor.h"

@@ -3,7 +3,9 @@
 #include "editor/QuibadorEditor.h"
 #include "processor/Entradas.h"
 #include "scenes/Rosto.h"
+#include "scenes/FazOQ.h"
 #include "scenes/Titulo.h"
+#include "scenes/Crt.h"
 #include "scenes/Tv.h"
 #include "scenes/Ui.h"
 

@@ -3,7 +3,9 @@
 #include "Cena.h"
 #include "Controles.h"
 #include "Janela.h"
-#include "Melodia.h"
+#include "Acordes.h"
+#include "Passos.h"
+#include "TecladoTom.h"
 #include "Planta.h"
 #include "Terminal.h"
 
@@ -11,7 +13,9 @@
 #include "../scenes/Abertura.h"
 #include "../scenes/Chuva.h"
 #include "../scenes/Rosto.h"
+#include "../scenes/FazOQ.h"
 #include "../scenes/Titulo.h"
+#include "../scenes/Crt.h"
 #include "../scenes/Tv.h"
 
 #include <juce_opengl/juce_opengl.h>

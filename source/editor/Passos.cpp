@@ -1,4 +1,4 @@
-#include "Melodia.h"
+#include "Passos.h"
 #include "Terminal.h"
 
 #include "../processor/QuibadorProcessor.h"
@@ -12,12 +12,7 @@
 namespace
 {
 constexpr int COLUNA = 52;
-
-bool preta (int semitom) { return semitom == 1 || semitom == 3 || semitom == 6 || semitom == 8 || semitom == 10; }
-constexpr int COLUNA_BRANCA[12] = { 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 };
 } // namespace
-
-// --- Passos -------------------------------------------------------------------------------------------
 
 Passos::Passos (QuibadorProcessor& p, const Cena& c) : processador (p), cena (c) {}
 
@@ -186,141 +181,5 @@ void Passos::paint (juce::Graphics& g)
                                                                                   : "-1",
                s.oitava != 0, ui::vermelho);
         botao (g, { x, 110.0f, 46.0f, 22.0f }, s.liga ? "LIGA" : "", s.liga != 0, ui::lima);
-    }
-}
-
-// --- TecladoTom ---------------------------------------------------------------------------------------
-
-TecladoTom::TecladoTom (const Cena& c) : cena (c) {}
-
-juce::Rectangle<float> TecladoTom::tecla (int n) const
-{
-    const float k = float (getWidth()) / 7.0f, h = float (getHeight());
-    const int coluna = COLUNA_BRANCA[n];
-    if (preta (n))
-        return { float (coluna) * k + 0.68f * k, 0.0f, 0.64f * k, 0.6f * h };
-    return { float (coluna) * k + 1.0f, 0.0f, std::max (k - 2.0f, 0.0f), h };
-}
-
-int TecladoTom::teclaEm (juce::Point<float> p) const
-{
-    if (p.y < 0.0f)
-        return -1;
-    for (const bool pretas : { true, false })
-        for (int n = 0; n < 12; ++n)
-            if (preta (n) == pretas && tecla (n).contains (p))
-                return n;
-    return -1;
-}
-
-void TecladoTom::mouseDown (const juce::MouseEvent& e)
-{
-    if (e.mods.isPopupMenu())
-        return; // the editor's menu
-    const int n = teclaEm (e.position);
-    if (n >= 0 && aoMudar)
-    {
-        aoMudar (n);
-        repaint();
-    }
-}
-
-void TecladoTom::paint (juce::Graphics& g)
-{
-    const auto& intervalos = quibador::ESCALAS[cena.escala].intervalos;
-    for (const bool pretas : { false, true })
-        for (int n = 0; n < 12; ++n)
-        {
-            if (preta (n) != pretas)
-                continue;
-            const auto r = tecla (n);
-            const bool tonica = n == cena.tom;
-            g.setColour (tonica ? ui::vermelho : pretas ? juce::Colour (0xFF0D0F0E)
-                                                        : juce::Colour (0xFFD9E4DC));
-            g.fillRoundedRectangle (r, 3.0f);
-            if (tonica)
-            {
-                g.setColour (ui::vermelho.withAlpha (0.35f));
-                g.drawRoundedRectangle (r.expanded (2.0f), 4.0f, 3.0f);
-            }
-            g.setColour (juce::Colours::black);
-            g.drawRoundedRectangle (r, 3.0f, 1.2f);
-            bool naEscala = false;
-            for (const int intervalo : intervalos)
-                naEscala = naEscala || n == (cena.tom + intervalo) % 12;
-            if (! tonica && naEscala)
-            {
-                g.setColour (ui::verde);
-                g.fillEllipse (r.getCentreX() - 3.5f, r.getHeight() - 11.0f, 7.0f, 7.0f);
-            }
-            if (! pretas)
-            {
-                g.setColour (tonica ? juce::Colours::white : juce::Colour (0xFF2A3430));
-                g.setFont (juce::Font (11.0f, juce::Font::bold));
-                g.drawText (quibador::NOTAS[n], juce::Rectangle<float> (r.getX(), r.getHeight() - 26.0f, r.getWidth(), 14.0f),
-                            juce::Justification::centred, true);
-            }
-        }
-}
-
-// --- Acordes ------------------------------------------------------------------------------------------
-
-Acordes::Acordes (const Cena& c) : cena (c)
-{
-    setInterceptsMouseClicks (false, false);
-}
-
-int Acordes::atual() const
-{
-    return cena.tocando ? (cena.compasso & 3) : -1;
-}
-
-juce::Rectangle<float> Acordes::cartao (int i) const
-{
-    const float w = float (getWidth()), h = float (getHeight());
-    const float cw = (w - 24.0f) / 4.0f;
-    const float p = i == atual() ? cena.flash (cena.tAcorde, 0.15) * 5.0f : 0.0f;
-    return { float (i) * (cw + 8.0f) - p, 4.0f - p, std::max (0.0f, cw + 2.0f * p), std::max (0.0f, h - 8.0f + 2.0f * p) };
-}
-
-void Acordes::paint (juce::Graphics& g)
-{
-    const auto& progressao = quibador::PROGRESSOES[cena.progressao];
-    for (int i = 0; i < 4; ++i)
-    {
-        char nome[16], romano[16];
-        quibador::nomeAcorde (progressao.graus[i], cena.tom, quibador::ESCALAS[cena.escala], nome, romano);
-        const auto r = cartao (i);
-        juce::Colour contorno, corNome, corRomano;
-        if (i == atual())
-        {
-            g.setColour (ui::vermelho.withAlpha (0.3f));
-            g.fillRoundedRectangle (r.expanded (4.0f), 10.0f);
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0xFFFF3A50), 0.0f, r.getY(), juce::Colour (0xFF7A0614), 0.0f, r.getBottom(), false));
-            g.fillRoundedRectangle (r, 8.0f);
-            g.setColour (juce::Colours::white.withAlpha (0.9f));
-            g.fillRect (r.getX() + 8.0f, r.getBottom() - 6.0f, float (cena.passoAtual + 1) * (r.getWidth() - 16.0f) / 16.0f, 2.5f);
-            contorno = juce::Colour (0xFFFF9AA6);
-            corNome = juce::Colours::white;
-            corRomano = juce::Colours::white.withAlpha (0.85f);
-        }
-        else
-        {
-            g.setColour (ui::vidro);
-            g.fillRoundedRectangle (r, 8.0f);
-            contorno = ui::verde.withAlpha (0.5f);
-            corNome = ui::lima;
-            corRomano = ui::verde.withAlpha (0.8f);
-        }
-        g.setColour (contorno);
-        g.drawRoundedRectangle (r, 8.0f, 1.4f);
-        g.setColour (corNome);
-        g.setFont (ui::impact (26.0f));
-        g.drawText (juce::String::fromUTF8 (nome), juce::Rectangle<float> (r.getX(), r.getY() + 2.0f, r.getWidth(), std::max (0.0f, std::max (r.getHeight() - 24.0f, 0.0f) - 2.0f)),
-                    juce::Justification::centred, true);
-        g.setColour (corRomano);
-        g.setFont (ui::din (14.0f));
-        g.drawText (juce::String::fromUTF8 (romano), juce::Rectangle<float> (r.getX(), r.getBottom() - 26.0f, r.getWidth(), 18.0f),
-                    juce::Justification::centred, true);
     }
 }

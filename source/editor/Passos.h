@@ -38,37 +38,3 @@ private:
     int grauInicial = 0;
     bool moveu = false;
 };
-
-// A one-octave keyboard that shows the key and the scale and sets the key.
-class TecladoTom : public juce::Component
-{
-public:
-    explicit TecladoTom (const Cena& cena);
-
-    void mouseDown (const juce::MouseEvent&) override;
-    void paint (juce::Graphics&) override;
-
-    // The semitone under a point (black keys first), or -1.
-    int teclaEm (juce::Point<float> p) const;
-
-    std::function<void (int)> aoMudar;
-
-private:
-    juce::Rectangle<float> tecla (int semitom) const;
-    const Cena& cena;
-};
-
-// The four chords of the progression as cards; the current bar's card is lit while the host plays.
-class Acordes : public juce::Component
-{
-public:
-    explicit Acordes (const Cena& cena);
-    void paint (juce::Graphics&) override;
-
-    // Card i's rectangle, popped when it is the current one.
-    juce::Rectangle<float> cartao (int i) const;
-    int atual() const;
-
-private:
-    const Cena& cena;
-};
