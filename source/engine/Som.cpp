@@ -461,6 +461,11 @@ void Quibador::controlarVozes (int n)
             c.frequencia[k] = frequenciaVoz[k];
     }
 
+    if constexpr (! mat::EXATA)
+    {
+        coeficientesLentos (n, envFiltroBaixo, senos, acorde);
+        return;
+    }
     // Cut-offs and filter coefficients: two samples' four cut-offs at once, in eight lanes.
     const float teto = 0.45f * sampleRate;
     const mat::Oito k { kVoz, kVoz, kVoz, kPad, kVoz, kVoz, kVoz, kPad };
@@ -494,6 +499,76 @@ void Quibador::controlarVozes (int n)
             corrida.controles[j].filtro[v] = { a1[v + 4], a2[v + 4], a3[v + 4], k[v + 4] };
         }
     }
+}
+
+// Fast build: the four cut-offs' exponents of each sample, and from them the filter coefficients by the
+// expansion kept in cortesLentos (see Quibador.h), computed in full again only where it would drift.
+void Quibador::coeficientesLentos (int n, const float* envFiltroBaixo, const float (*senos)[2], const float* acorde)
+{
+    typedef mat::Quatro Q;
+    const auto carregar = [] (const float (&x)[4]) { return Q { x[0], x[1], x[2], x[3] }; };
+    const auto guardar = [] (Q q, float (&x)[4]) {
+        for (int v = 0; v < 4; ++v)
+            x[v] = q[v];
+    };
+    auto& cl = cortesLentos;
+    const Q minimo = carregar (cl.minimo), maximo = carregar (cl.maximo);
+    const Q base = carregar (BASES_CORTE);
+    const Q amortece { kVoz, kVoz, kVoz, kPad };
+    Q ponto = carregar (cl.expoente), limite = carregar (cl.limite), kPonto = carregar (cl.k);
+    Q g0 = carregar (cl.g[0]), g1 = carregar (cl.g[1]), g2 = carregar (cl.g[2]);
+    Q b0 = carregar (cl.a1[0]), b1 = carregar (cl.a1[1]), b2 = carregar (cl.a1[2]);
+    constexpr float LN2 = 0.693147180559945f;
+    for (int i = 0; i < n; ++i)
+    {
+        Controles& c = corrida.controles[i];
+        Q e { 7.5f * brilho + 2.5f * (1.0f + resso) * envFiltroBaixo[i], 7.0f * brilho + (2.5f + 3.5f * resso) * c.envFiltro[1],
+              6.8f * brilho + (1.5f + 3.0f * resso) * c.envFiltro[2],
+              0.7f * senos[i][1] + 7.5f * brilho + 1.5f * acorde[i] * (1.0f - pegada) };
+        e = e < minimo ? minimo : e;
+        e = e > maximo ? maximo : e;
+        Q d = e - ponto;
+        const auto longe = (d > limite) | (-d > limite) | (amortece != kPonto);
+        if ((longe[0] | longe[1] | longe[2] | longe[3]) != 0)
+        {
+            // In full at this exponent: g = tan (theta), theta = pi F / rate, F = base 2^e; the
+            // derivatives in e follow from dtheta/de = theta ln 2 and dg/dtheta = 1 + g^2.
+            ponto = e;
+            kPonto = amortece;
+            d = Q {};
+            const Q teta = PI * (base * mat::exp2 (e)) / sampleRate;
+            const Q g = mat::tan (teta);
+            const Q tl = teta * LN2;
+            const Q dg = (1.0f + g * g) * tl;
+            const Q ddg = 2.0f * g * dg * tl + (1.0f + g * g) * tl * LN2;
+            const Q h = 1.0f + g * (g + amortece);
+            const Q dh = (2.0f * g + amortece) * dg;
+            const Q ddh = 2.0f * dg * dg + (2.0f * g + amortece) * ddg;
+            const Q a = 1.0f / h;
+            g0 = g;
+            g1 = dg;
+            g2 = 0.5f * ddg;
+            b0 = a;
+            b1 = -dh * a * a;
+            b2 = 0.5f * (2.0f * dh * dh - h * ddh) * a * a * a;
+            limite = (1.0f / 64.0f) * g / dg;
+        }
+        const Q g = g0 + d * (g1 + d * g2);
+        const Q a1 = b0 + d * (b1 + d * b2);
+        const Q a2 = g * a1;
+        const Q a3 = g * a2;
+        for (int v = 0; v < 4; ++v)
+            c.filtro[v] = { a1[v], a2[v], a3[v], amortece[v] };
+    }
+    guardar (ponto, cl.expoente);
+    guardar (limite, cl.limite);
+    guardar (kPonto, cl.k);
+    guardar (g0, cl.g[0]);
+    guardar (g1, cl.g[1]);
+    guardar (g2, cl.g[2]);
+    guardar (b0, cl.a1[0]);
+    guardar (b1, cl.a1[1]);
+    guardar (b2, cl.a1[2]);
 }
 
 // Bass: saw plus a square an octave below; each note starts accented. (Each voice's state is kept in
