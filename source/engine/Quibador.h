@@ -198,6 +198,18 @@ public:
         float minimo[4] {}, maximo[4] {}; // exponents of 16 Hz and of 0.45 of the rate (prepare)
     };
     CortesLentos cortesLentos;
+    // Fast build: the drums' decays (kick pitch, body and click, hi-hat; snare gate, body and noise) of
+    // the last sample, each the one before times its ratio per sample; computed in full every eighth
+    // sample of the drums' own count, and wherever a drum starts or a time constant moves.
+    struct DecaimentosBateria
+    {
+        float valor[8] {}, razao[8] {}; // the decays and their ratios exp (-dt / tau)
+        float tempo[3] {};              // the kick's, snare's and hi-hat's times of the last sample
+        float tau[2] {};                // the kick body's and the hi-hat's time constants of the ratios
+        float porta = -1.0f;            // the snare gate's length of the last run
+        uint64_t amostra = 0;
+    };
+    DecaimentosBateria decaimentos;
     // The voice filters' cut-offs are these times a power of two (bass, arpeggio, melody, pad).
     static constexpr float BASES_CORTE[4] = { 30.0f, 80.0f, 160.0f, 60.0f };
 

@@ -195,6 +195,55 @@ FuncaoPad escolherPad()
 #endif
 
 const FuncaoPad pad4x3 = escolherPad();
+
+// Fast build: the decays by their ratios per sample (see DecaimentosBateria). A drum that is silent is
+// not looked at: its decays are not used.
+void decair (Quibador::DecaimentosBateria& d, int n, const float (*tempos)[3], const bool (*soa)[3], float sampleRate,
+             float portaCaixa, float decaiBumbo, float chimbalDecai, mat::Quatro* e1, mat::Quatro* e2)
+{
+    typedef mat::Oito O;
+    O valor, razao;
+    std::memcpy (&valor, d.valor, sizeof valor);
+    std::memcpy (&razao, d.razao, sizeof razao);
+    float b0 = d.tempo[0], c0 = d.tempo[1], h0 = d.tempo[2];
+    uint64_t amostra = d.amostra;
+    const float dt = 1.0f / sampleRate;
+    const O desvio { 0.0f, 0.0f, 0.0f, 0.0f, portaCaixa, 0.0f, 0.0f, 0.0f };
+    const O tau { 0.028f, decaiBumbo, 0.0015f, chimbalDecai, 0.012f, 0.05f, 0.04f, 1.0f };
+    // A time constant that moved (between blocks, or at a hi-hat) starts the decays again in full; the
+    // ratios follow the two that move (the kick's body, the hi-hat's decay).
+    bool mudou = portaCaixa != d.porta;
+    d.porta = portaCaixa;
+    if (! (decaiBumbo == d.tau[0] && chimbalDecai == d.tau[1]))
+    {
+        mudou = true;
+        razao = mat::exp (-(O {} + dt) / tau);
+        d.tau[0] = decaiBumbo;
+        d.tau[1] = chimbalDecai;
+    }
+    for (int i = 0; i < n; ++i, ++amostra)
+    {
+        const float b = tempos[i][0], c = tempos[i][1], h = tempos[i][2];
+        // In full every eighth sample, and where a sounding drum did not just move on by one sample.
+        const bool saltou = (soa[i][0] && b != b0 + dt) || (soa[i][1] && c != c0 + dt) || (soa[i][2] && h != h0 + dt);
+        if (saltou || mudou || amostra % 8 == 0)
+            valor = mat::exp (-(O { b, b, b, h, c, c, c, 0.0f } - desvio) / tau);
+        else
+            valor *= razao;
+        mudou = false;
+        b0 = b;
+        c0 = c;
+        h0 = h;
+        e1[i] = mat::Quatro { valor[0], valor[1], valor[2], valor[3] };
+        e2[i] = mat::Quatro { valor[4], valor[5], valor[6], valor[7] };
+    }
+    std::memcpy (d.valor, &valor, sizeof d.valor);
+    std::memcpy (d.razao, &razao, sizeof d.razao);
+    d.tempo[0] = b0;
+    d.tempo[1] = c0;
+    d.tempo[2] = h0;
+    d.amostra = amostra;
+}
 } // namespace
 
 void Quibador::ganhos (int n)
@@ -247,6 +296,7 @@ void Quibador::tocarBateria (int n, bool sortearFita)
     chimbalT = th;
     if (! alguma)
     {
+        decaimentos.amostra += uint64_t (n);
         for (int i = 0; i < n; ++i)
         {
             r.bumbo[i] = r.caixa[i] = r.chimbal[i] = 0.0f;
@@ -263,12 +313,15 @@ void Quibador::tocarBateria (int n, bool sortearFita)
     // The decays of all three drums, four at a time: kick pitch, body and click, hi-hat; snare gate,
     // body and noise (a decay is used only while its drum sounds).
     mat::Quatro e1[CORRIDA], e2[CORRIDA];
-    for (int i = 0; i < n; ++i)
-    {
-        const float b = tempos[i][0], c = tempos[i][1], h = tempos[i][2];
-        e1[i] = mat::exp (-mat::Quatro { b, b, b, h } / mat::Quatro { 0.028f, decaiBumbo, 0.0015f, chimbalDecai });
-        e2[i] = mat::exp (-mat::Quatro { c - portaCaixa, c, c, 0.0f } / mat::Quatro { 0.012f, 0.05f, 0.04f, 1.0f });
-    }
+    if constexpr (mat::EXATA)
+        for (int i = 0; i < n; ++i)
+        {
+            const float b = tempos[i][0], c = tempos[i][1], h = tempos[i][2];
+            e1[i] = mat::exp (-mat::Quatro { b, b, b, h } / mat::Quatro { 0.028f, decaiBumbo, 0.0015f, chimbalDecai });
+            e2[i] = mat::exp (-mat::Quatro { c - portaCaixa, c, c, 0.0f } / mat::Quatro { 0.012f, 0.05f, 0.04f, 1.0f });
+        }
+    else
+        decair (decaimentos, n, tempos, soa, sampleRate, portaCaixa, decaiBumbo, chimbalDecai, e1, e2);
 
     // Phases and noise, in the order kick, snare, hi-hat (the noise draws follow that order)
     float fases[CORRIDA][2], cliques[CORRIDA], chiados[CORRIDA];
