@@ -308,9 +308,7 @@ public:
         ETAPA_GANHOS,
         ETAPA_BATERIA,
         ETAPA_CONTROLES,
-        ETAPA_BAIXO,
-        ETAPA_ARPEJO,
-        ETAPA_MELODIA,
+        ETAPA_TONAIS,
         ETAPA_PAD,
         ETAPA_MISTURA,
         ETAPA_SALA,
@@ -392,12 +390,8 @@ private:
     {
         controlarVozes (n);
         marca (ETAPA_CONTROLES);
-        tocarBaixo (n);
-        marca (ETAPA_BAIXO);
-        tocarArpejo (n);
-        marca (ETAPA_ARPEJO);
-        tocarMelodiaVoz (n);
-        marca (ETAPA_MELODIA);
+        tocarTonais (n);
+        marca (ETAPA_TONAIS);
         tocarPad (n);
         marca (ETAPA_PAD);
     }
@@ -433,9 +427,7 @@ private:
     // Tonal voices: envelopes, then pitch, cut-off and filter coefficients of the voices that sound.
     void controlarVozes (int n);
     void coeficientesLentos (int n, const float* envFiltroBaixo, const float (*senos)[2], const float* acorde);
-    void tocarBaixo (int n);
-    void tocarArpejo (int n);
-    void tocarMelodiaVoz (int n);
+    void tocarTonais (int n); // bass, arpeggio and melody
     void tocarPad (int n);
 
     // Master chain stages, in order.
