@@ -710,6 +710,14 @@ void Quibador::tocarPad (int n)
     EntradaPad entrada[CORRIDA];
     int indices[CORRIDA];
     int m = 0;
+    // A glide ends where its next step no longer changes the pitch: while all four have ended (and their
+    // frequencies are those of their pitches), nothing moves for the whole run.
+    bool parados = true;
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto& v = vozesPad[k];
+        parados = parados && v.nota + (v.alvo - v.nota) * cGlidePad == v.nota && v.nota == notaCalculadaPad[k];
+    }
     for (int i = 0; i < n; ++i)
     {
         const Controles& c = corrida.controles[i];
@@ -718,17 +726,20 @@ void Quibador::tocarPad (int n)
         if (! c.soa[3])
             continue;
         EntradaPad& e = entrada[m];
-        for (int k = 0; k < 4; ++k)
-        {
-            auto& v = vozesPad[k];
-            v.nota += (v.alvo - v.nota) * cGlidePad;
-            if (v.nota != notaCalculadaPad[k])
+        if (parados)
+            std::memcpy (e.frequencia, frequenciaPad, sizeof e.frequencia);
+        else
+            for (int k = 0; k < 4; ++k)
             {
-                notaCalculadaPad[k] = v.nota;
-                frequenciaPad[k] = frequencia (v.nota);
+                auto& v = vozesPad[k];
+                v.nota += (v.alvo - v.nota) * cGlidePad;
+                if (v.nota != notaCalculadaPad[k])
+                {
+                    notaCalculadaPad[k] = v.nota;
+                    frequenciaPad[k] = frequencia (v.nota);
+                }
+                e.frequencia[k] = frequenciaPad[k];
             }
-            e.frequencia[k] = frequenciaPad[k];
-        }
         e.filtro = c.filtro[3];
         e.nivel = c.nivelPad;
         indices[m++] = i;
