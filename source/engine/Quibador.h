@@ -426,7 +426,7 @@ private:
 
     // Tonal voices: envelopes, then pitch, cut-off and filter coefficients of the voices that sound.
     void controlarVozes (int n);
-    void coeficientesLentos (int n, const float* envFiltroBaixo, const float (*senos)[2], const float* acorde);
+    void coeficientesLentos (int n, const float* envFiltroBaixo, const float (*senos)[2], const float* acordes);
     void tocarTonais (int n); // bass, arpeggio and melody
     void tocarPad (int n);
 

@@ -554,7 +554,7 @@ void Quibador::controlarVozes (int n)
 
 // Fast build: the four cut-offs' exponents of each sample, and from them the filter coefficients by the
 // expansion kept in cortesLentos (see Quibador.h), computed in full again only where it would drift.
-void Quibador::coeficientesLentos (int n, const float* envFiltroBaixo, const float (*senos)[2], const float* acorde)
+void Quibador::coeficientesLentos (int n, const float* envFiltroBaixo, const float (*senos)[2], const float* acordes)
 {
     typedef mat::Quatro Q;
     const auto carregar = [] (const float (&x)[4]) { return Q { x[0], x[1], x[2], x[3] }; };
@@ -575,7 +575,7 @@ void Quibador::coeficientesLentos (int n, const float* envFiltroBaixo, const flo
         Controles& c = corrida.controles[i];
         Q e { 7.5f * brilho + 2.5f * (1.0f + resso) * envFiltroBaixo[i], 7.0f * brilho + (2.5f + 3.5f * resso) * c.envFiltro[1],
               6.8f * brilho + (1.5f + 3.0f * resso) * c.envFiltro[2],
-              0.7f * senos[i][1] + 7.5f * brilho + 1.5f * acorde[i] * (1.0f - pegada) };
+              0.7f * senos[i][1] + 7.5f * brilho + 1.5f * acordes[i] * (1.0f - pegada) };
         e = e < minimo ? minimo : e;
         e = e > maximo ? maximo : e;
         Q d = e - ponto;
