@@ -5,13 +5,15 @@
 #include "processor/Programas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace quibador
 {
 inline namespace QUIBADOR_MOTOR
 {
-teste::Cancao cantar (int programa, double taxa, int compassos, int bloco, bool semGlitch, bool amostraPorAmostra)
+teste::Cancao cantar (int programa, double taxa, int compassos, int bloco, bool semGlitch, bool amostraPorAmostra,
+                      bool girando)
 {
     Quibador m;
     float valores[NUM_PARAMS];
@@ -32,6 +34,15 @@ teste::Cancao cantar (int programa, double taxa, int compassos, int bloco, bool 
     c.direita.resize (size_t (total));
     for (int i = 0; i < total; i += bloco)
     {
+        if (girando)
+        {
+            // Three knobs swept at different speeds, so that cut-offs, dampings and the drums' decay
+            // times all jump between blocks.
+            const double t = double (i) / taxa;
+            m.brilho = float (0.5 + 0.45 * std::sin (2.1 * t));
+            m.resso = float (0.5 + 0.45 * std::sin (1.3 * t + 1.0));
+            m.pegada = float (0.5 + 0.45 * std::sin (0.7 * t + 2.0));
+        }
         m.derivar();
         m.bpm = 120.0f;
         const int fim = std::min (total, i + bloco);

@@ -23,9 +23,9 @@ struct Cancao
     {                                                                                                       \
     /* `compassos` bars of program `programa`'s song ("Faixa") at 120 BPM, in blocks of `bloco` samples; */ \
     /* `semGlitch`: with its glitch at 0; `amostraPorAmostra`: clock and process sample by sample */        \
-    /* instead of in runs. */                                                                               \
+    /* instead of in runs; `girando`: brightness, resonance and feel turned at every block (in steps). */   \
     teste::Cancao cantar (int programa, double taxa, int compassos, int bloco, bool semGlitch = false,      \
-                          bool amostraPorAmostra = false);                                                  \
+                          bool amostraPorAmostra = false, bool girando = false);                            \
     }
 
 QUIBADOR_CANCAO (exata)

@@ -198,6 +198,33 @@ TEST (FastMath, WithoutTheCrushEverySongIsWithinSixtyDecibels)
     }
 }
 
+// The fast build computes the voice filters' coefficients and the drums' decays in full only now and
+// then; knobs that jump between blocks (cut-offs, filter dampings, the kick's and the snare's times) must
+// start them again at once.
+TEST (FastMath, KnobsTurnedWhilePlayingSoundLikeTheExactOnes)
+{
+    for (const int programa : { 0, 5, 9 })
+        for (const int bloco : { 64, 700 })
+        {
+            const auto exata = exata::cantar (programa, 48000.0, COMPASSOS / 4, bloco, true, false, true);
+            const auto rapida = rapida::cantar (programa, 48000.0, COMPASSOS / 4, bloco, true, false, true);
+            ASSERT_EQ (exata.esquerda.size(), rapida.esquerda.size());
+            EXPECT_EQ (exata.decisoes, rapida.decisoes) << programa << " " << bloco;
+            double pico = 0.0, soma = 0.0;
+            for (size_t i = 0; i < exata.esquerda.size(); ++i)
+                for (const double d : { double (exata.esquerda[i]) - rapida.esquerda[i], double (exata.direita[i]) - rapida.direita[i] })
+                {
+                    pico = std::max (pico, std::abs (d));
+                    soma += d * d;
+                }
+            const double rms = std::sqrt (soma / double (2 * exata.esquerda.size()));
+            std::printf ("  program %d, knobs turned every %d samples: peak diff %.1f dB, rms diff %.1f dB\n", programa, bloco,
+                         20.0 * std::log10 (pico + 1e-30), 20.0 * std::log10 (rms + 1e-30));
+            EXPECT_LE (pico, 0.001) << programa << " " << bloco << ": -60 dBFS peak";
+            EXPECT_LE (rms, 0.0001) << programa << " " << bloco << ": -80 dBFS RMS";
+        }
+}
+
 TEST (FastMath, TheSongIsTheSameWhateverTheBlockSize)
 {
     const auto referencia = rapida::cantar (8, 48000.0, 2, 64);

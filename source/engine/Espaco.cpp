@@ -12,41 +12,59 @@ namespace
 {
 typedef float V8 __attribute__ ((vector_size (32)));
 
-// The eight lines at once over n samples (saida and escrita: eight values per sample): damping, the
-// Householder mix (each line minus a quarter of the sum) and the input, alternating in sign.
-__attribute__ ((always_inline)) inline void redeVetorial (const float (*saida)[8], float (&amortecido)[8], const float (&ganho)[8],
-                                                          const float* x, float (*escrita)[8], int n)
+// The eight lines at once over n samples, read and written in place (linhas: each line at its read and
+// write position, with n samples before its end): damping, the Householder mix (each line minus a
+// quarter of the sum) and the input, alternating in sign; the stereo output taps the lines as read.
+__attribute__ ((always_inline)) inline void redeVetorial (float* const* linhas, float (&amortecido)[8], const float (&ganho)[8],
+                                                          const float* x, float* esquerda, float* direita, int n)
 {
+    float* const l0 = linhas[0];
+    float* const l1 = linhas[1];
+    float* const l2 = linhas[2];
+    float* const l3 = linhas[3];
+    float* const l4 = linhas[4];
+    float* const l5 = linhas[5];
+    float* const l6 = linhas[6];
+    float* const l7 = linhas[7];
     V8 a, g;
     std::memcpy (&a, amortecido, sizeof a);
     std::memcpy (&g, ganho, sizeof g);
     const V8 sinal { -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f };
     for (int i = 0; i < n; ++i)
     {
-        V8 s;
-        std::memcpy (&s, saida[i], sizeof s);
+        const V8 s { l0[i], l1[i], l2[i], l3[i], l4[i], l5[i], l6[i], l7[i] };
         a += (s - a) * 0.45f;
         const float m = 0.25f * (((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7])));
         const V8 w = g * (a - m) + sinal * x[i];
-        std::memcpy (escrita[i], &w, sizeof w);
+        l0[i] = w[0];
+        l1[i] = w[1];
+        l2[i] = w[2];
+        l3[i] = w[3];
+        l4[i] = w[4];
+        l5[i] = w[5];
+        l6[i] = w[6];
+        l7[i] = w[7];
+        esquerda[i] = 0.35f * (s[0] - s[2] + s[4] - s[6]);
+        direita[i] = 0.35f * (s[1] - s[3] + s[5] - s[7]);
     }
     std::memcpy (amortecido, &a, sizeof a);
 }
 
 // Built for the SSE2 baseline and for AVX2; the processor's own is chosen once, when the library loads
 // (the results are the same bits).
-typedef void (*FuncaoRede) (const float (*)[8], float (&)[8], const float (&)[8], const float*, float (*)[8], int);
+typedef void (*FuncaoRede) (float* const*, float (&)[8], const float (&)[8], const float*, float*, float*, int);
 
-void redeSse2 (const float (*saida)[8], float (&amortecido)[8], const float (&ganho)[8], const float* x, float (*escrita)[8], int n)
+void redeSse2 (float* const* linhas, float (&amortecido)[8], const float (&ganho)[8], const float* x, float* esquerda,
+               float* direita, int n)
 {
-    redeVetorial (saida, amortecido, ganho, x, escrita, n);
+    redeVetorial (linhas, amortecido, ganho, x, esquerda, direita, n);
 }
 
 #if defined(__x86_64__)
-__attribute__ ((target ("avx2"))) void redeAvx2 (const float (*saida)[8], float (&amortecido)[8], const float (&ganho)[8],
-                                                 const float* x, float (*escrita)[8], int n)
+__attribute__ ((target ("avx2"))) void redeAvx2 (float* const* linhas, float (&amortecido)[8], const float (&ganho)[8],
+                                                 const float* x, float* esquerda, float* direita, int n)
 {
-    redeVetorial (saida, amortecido, ganho, x, escrita, n);
+    redeVetorial (linhas, amortecido, ganho, x, esquerda, direita, n);
 }
 
 FuncaoRede escolherRede()
@@ -95,61 +113,57 @@ void Espaco::processar (const float* entrada, float tempoDecaimento, float* esqu
             ganhoLinha[k] = std::pow (10.0f, -3.0f * float (linhas[k].size()) / (tempoDecaimento * sampleRate));
     }
 
-    // In pieces no longer than the shortest line: then no sample of a piece reads what the piece wrote.
-    const int maior = int (std::min<size_t> (BLOCO, linhas[0].size()));
-    for (int inicio = 0; inicio < n; inicio += maior)
+    // In pieces of up to BLOCO samples; within a piece, each stage goes in stretches that end where one of
+    // its delay lines wraps, so that the inner loops need no test.
+    for (int inicio = 0; inicio < n; inicio += BLOCO)
     {
-        const int m = std::min (maior, n - inicio);
+        const int m = std::min (BLOCO, n - inicio);
         float x[BLOCO];
         std::copy (entrada + inicio, entrada + inicio + m, x);
 
         // Each diffuser over the whole piece, one after the other.
         for (int k = 0; k < 4; ++k)
         {
-            auto& b = difusores[k];
+            float* const b = difusores[k].data();
+            const size_t tamanho = difusores[k].size();
             size_t p = size_t (posDifusor[k]);
-            for (int i = 0; i < m; ++i)
+            for (int i = 0; i < m;)
             {
-                const float y = b[p] - 0.62f * x[i];
-                b[p] = x[i] + 0.62f * y;
-                if (++p == b.size())
+                const int trecho = int (std::min<size_t> (size_t (m - i), tamanho - p));
+                float* const bp = b + p;
+                float* const xi = x + i;
+                for (int j = 0; j < trecho; ++j)
+                {
+                    const float y = bp[j] - 0.62f * xi[j];
+                    bp[j] = xi[j] + 0.62f * y;
+                    xi[j] = y;
+                }
+                i += trecho;
+                p += size_t (trecho);
+                if (p == tamanho)
                     p = 0;
-                x[i] = y;
             }
             posDifusor[k] = p;
         }
 
-        float saida[BLOCO][8];
-        for (int k = 0; k < 8; ++k)
+        // The network: each line is read, then written at the same place, sample after sample.
+        for (int i = 0; i < m;)
         {
-            const float* linha = linhas[k].data();
-            size_t p = size_t (posLinha[k]);
-            for (int i = 0; i < m; ++i)
+            size_t trecho = size_t (m - i);
+            float* linha[8];
+            for (int k = 0; k < 8; ++k)
             {
-                saida[i][k] = linha[p];
-                if (++p == linhas[k].size())
-                    p = 0;
+                trecho = std::min (trecho, linhas[k].size() - posLinha[k]);
+                linha[k] = linhas[k].data() + posLinha[k];
             }
-        }
-        float escrita[BLOCO][8];
-        rede (saida, amortecido, ganhoLinha, x, escrita, m);
-        for (int k = 0; k < 8; ++k)
-        {
-            float* linha = linhas[k].data();
-            size_t p = size_t (posLinha[k]);
-            for (int i = 0; i < m; ++i)
+            rede (linha, amortecido, ganhoLinha, x + i, esquerda + inicio + i, direita + inicio + i, int (trecho));
+            for (int k = 0; k < 8; ++k)
             {
-                linha[p] = escrita[i][k];
-                if (++p == linhas[k].size())
-                    p = 0;
+                posLinha[k] += trecho;
+                if (posLinha[k] == linhas[k].size())
+                    posLinha[k] = 0;
             }
-            posLinha[k] = p;
-        }
-
-        for (int i = 0; i < m; ++i)
-        {
-            esquerda[inicio + i] = 0.35f * (saida[i][0] - saida[i][2] + saida[i][4] - saida[i][6]);
-            direita[inicio + i] = 0.35f * (saida[i][1] - saida[i][3] + saida[i][5] - saida[i][7]);
+            i += int (trecho);
         }
     }
 }

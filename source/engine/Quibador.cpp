@@ -75,6 +75,11 @@ void Quibador::prepare (double taxa)
     coefCaixa = dsp::coefSvf (std::min (0.45f * sampleRate, 1900.0f), 1.51f, sampleRate);
     coefChimbal = dsp::coefSvf (std::min (0.45f * sampleRate, 7500.0f), 1.608f, sampleRate);
     cDc = 1.0f - std::exp (-2.0f * PI * 2.0f / sampleRate);
+    for (int v = 0; v < 4; ++v)
+    {
+        cortesLentos.minimo[v] = std::log2 (16.0f / BASES_CORTE[v]);
+        cortesLentos.maximo[v] = std::log2 (0.45f * sampleRate / BASES_CORTE[v]);
+    }
 
     derivar();
 }

@@ -184,6 +184,35 @@ public:
     float notaCalculadaPad[4] { -1.0f, -1.0f, -1.0f, -1.0f };
     float frequenciaPad[4] {};
 
+    // Fast build: the four voice filters' coefficients (bass, arpeggio, melody, pad) as a second-order
+    // expansion in the cut-off's exponent around the point where they were last computed in full; they
+    // are computed again when a cut-off has moved enough to change its tangent by a 64th, or when the
+    // damping changed. Where that happens follows the sound alone, never where runs or blocks are cut.
+    struct CortesLentos
+    {
+        float expoente[4] {};                           // the point (log2 of the cut-off over its base, kept in range)
+        float limite[4] { -1.0f, -1.0f, -1.0f, -1.0f }; // how far the exponent may move from it
+        float k[4] {};
+        float g[3][4] {};                 // tangent: value, first and half the second derivative
+        float a1[3][4] {};                // 1 / (1 + g (g + k)): the same
+        float minimo[4] {}, maximo[4] {}; // exponents of 16 Hz and of 0.45 of the rate (prepare)
+    };
+    CortesLentos cortesLentos;
+    // Fast build: the drums' decays (kick pitch, body and click, hi-hat; snare gate, body and noise) of
+    // the last sample, each the one before times its ratio per sample; computed in full every eighth
+    // sample of the drums' own count, and wherever a drum starts or a time constant moves.
+    struct DecaimentosBateria
+    {
+        float valor[8] {}, razao[8] {}; // the decays and their ratios exp (-dt / tau)
+        float tempo[3] {};              // the kick's, snare's and hi-hat's times of the last sample
+        float tau[2] {};                // the kick body's and the hi-hat's time constants of the ratios
+        float porta = -1.0f;            // the snare gate's length of the last run
+        uint64_t amostra = 0;
+    };
+    DecaimentosBateria decaimentos;
+    // The voice filters' cut-offs are these times a power of two (bass, arpeggio, melody, pad).
+    static constexpr float BASES_CORTE[4] = { 30.0f, 80.0f, 160.0f, 60.0f };
+
     // Output DC blocker (one pole at 2 Hz): input and output of the last sample, left and right.
     float cDc = 0.0f;
     float dcEntrada[2] {};
@@ -279,9 +308,7 @@ public:
         ETAPA_GANHOS,
         ETAPA_BATERIA,
         ETAPA_CONTROLES,
-        ETAPA_BAIXO,
-        ETAPA_ARPEJO,
-        ETAPA_MELODIA,
+        ETAPA_TONAIS,
         ETAPA_PAD,
         ETAPA_MISTURA,
         ETAPA_SALA,
@@ -363,12 +390,8 @@ private:
     {
         controlarVozes (n);
         marca (ETAPA_CONTROLES);
-        tocarBaixo (n);
-        marca (ETAPA_BAIXO);
-        tocarArpejo (n);
-        marca (ETAPA_ARPEJO);
-        tocarMelodiaVoz (n);
-        marca (ETAPA_MELODIA);
+        tocarTonais (n);
+        marca (ETAPA_TONAIS);
         tocarPad (n);
         marca (ETAPA_PAD);
     }
@@ -403,9 +426,8 @@ private:
 
     // Tonal voices: envelopes, then pitch, cut-off and filter coefficients of the voices that sound.
     void controlarVozes (int n);
-    void tocarBaixo (int n);
-    void tocarArpejo (int n);
-    void tocarMelodiaVoz (int n);
+    void coeficientesLentos (int n, const float* envFiltroBaixo, const float (*senos)[2], const float* acordes);
+    void tocarTonais (int n); // bass, arpeggio and melody
     void tocarPad (int n);
 
     // Master chain stages, in order.

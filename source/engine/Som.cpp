@@ -15,9 +15,7 @@ const char* const Quibador::NOMES_ETAPAS[NUM_ETAPAS] = {
     "group gains",
     "drums",
     "voice controls",
-    "bass",
-    "arpeggio",
-    "melody",
+    "bass, arpeggio, melody",
     "pad",
     "mix and sends",
     "room",
@@ -195,6 +193,55 @@ FuncaoPad escolherPad()
 #endif
 
 const FuncaoPad pad4x3 = escolherPad();
+
+// Fast build: the decays by their ratios per sample (see DecaimentosBateria). A drum that is silent is
+// not looked at: its decays are not used.
+void decair (Quibador::DecaimentosBateria& d, int n, const float (*tempos)[3], const bool (*soa)[3], float sampleRate,
+             float portaCaixa, float decaiBumbo, float chimbalDecai, mat::Quatro* e1, mat::Quatro* e2)
+{
+    typedef mat::Oito O;
+    O valor, razao;
+    std::memcpy (&valor, d.valor, sizeof valor);
+    std::memcpy (&razao, d.razao, sizeof razao);
+    float b0 = d.tempo[0], c0 = d.tempo[1], h0 = d.tempo[2];
+    uint64_t amostra = d.amostra;
+    const float dt = 1.0f / sampleRate;
+    const O desvio { 0.0f, 0.0f, 0.0f, 0.0f, portaCaixa, 0.0f, 0.0f, 0.0f };
+    const O tau { 0.028f, decaiBumbo, 0.0015f, chimbalDecai, 0.012f, 0.05f, 0.04f, 1.0f };
+    // A time constant that moved (between blocks, or at a hi-hat) starts the decays again in full; the
+    // ratios follow the two that move (the kick's body, the hi-hat's decay).
+    bool mudou = portaCaixa != d.porta;
+    d.porta = portaCaixa;
+    if (! (decaiBumbo == d.tau[0] && chimbalDecai == d.tau[1]))
+    {
+        mudou = true;
+        razao = mat::exp (-(O {} + dt) / tau);
+        d.tau[0] = decaiBumbo;
+        d.tau[1] = chimbalDecai;
+    }
+    for (int i = 0; i < n; ++i, ++amostra)
+    {
+        const float b = tempos[i][0], c = tempos[i][1], h = tempos[i][2];
+        // In full every eighth sample, and where a sounding drum did not just move on by one sample.
+        const bool saltou = (soa[i][0] && b != b0 + dt) || (soa[i][1] && c != c0 + dt) || (soa[i][2] && h != h0 + dt);
+        if (saltou || mudou || amostra % 8 == 0)
+            valor = mat::exp (-(O { b, b, b, h, c, c, c, 0.0f } - desvio) / tau);
+        else
+            valor *= razao;
+        mudou = false;
+        b0 = b;
+        c0 = c;
+        h0 = h;
+        e1[i] = mat::Quatro { valor[0], valor[1], valor[2], valor[3] };
+        e2[i] = mat::Quatro { valor[4], valor[5], valor[6], valor[7] };
+    }
+    std::memcpy (d.valor, &valor, sizeof d.valor);
+    std::memcpy (d.razao, &razao, sizeof d.razao);
+    d.tempo[0] = b0;
+    d.tempo[1] = c0;
+    d.tempo[2] = h0;
+    d.amostra = amostra;
+}
 } // namespace
 
 void Quibador::ganhos (int n)
@@ -247,6 +294,7 @@ void Quibador::tocarBateria (int n, bool sortearFita)
     chimbalT = th;
     if (! alguma)
     {
+        decaimentos.amostra += uint64_t (n);
         for (int i = 0; i < n; ++i)
         {
             r.bumbo[i] = r.caixa[i] = r.chimbal[i] = 0.0f;
@@ -263,12 +311,15 @@ void Quibador::tocarBateria (int n, bool sortearFita)
     // The decays of all three drums, four at a time: kick pitch, body and click, hi-hat; snare gate,
     // body and noise (a decay is used only while its drum sounds).
     mat::Quatro e1[CORRIDA], e2[CORRIDA];
-    for (int i = 0; i < n; ++i)
-    {
-        const float b = tempos[i][0], c = tempos[i][1], h = tempos[i][2];
-        e1[i] = mat::exp (-mat::Quatro { b, b, b, h } / mat::Quatro { 0.028f, decaiBumbo, 0.0015f, chimbalDecai });
-        e2[i] = mat::exp (-mat::Quatro { c - portaCaixa, c, c, 0.0f } / mat::Quatro { 0.012f, 0.05f, 0.04f, 1.0f });
-    }
+    if constexpr (mat::EXATA)
+        for (int i = 0; i < n; ++i)
+        {
+            const float b = tempos[i][0], c = tempos[i][1], h = tempos[i][2];
+            e1[i] = mat::exp (-mat::Quatro { b, b, b, h } / mat::Quatro { 0.028f, decaiBumbo, 0.0015f, chimbalDecai });
+            e2[i] = mat::exp (-mat::Quatro { c - portaCaixa, c, c, 0.0f } / mat::Quatro { 0.012f, 0.05f, 0.04f, 1.0f });
+        }
+    else
+        decair (decaimentos, n, tempos, soa, sampleRate, portaCaixa, decaiBumbo, chimbalDecai, e1, e2);
 
     // Phases and noise, in the order kick, snare, hi-hat (the noise draws follow that order)
     float fases[CORRIDA][2], cliques[CORRIDA], chiados[CORRIDA];
@@ -461,6 +512,11 @@ void Quibador::controlarVozes (int n)
             c.frequencia[k] = frequenciaVoz[k];
     }
 
+    if constexpr (! mat::EXATA)
+    {
+        coeficientesLentos (n, envFiltroBaixo, senos, acorde);
+        return;
+    }
     // Cut-offs and filter coefficients: two samples' four cut-offs at once, in eight lanes.
     const float teto = 0.45f * sampleRate;
     const mat::Oito k { kVoz, kVoz, kVoz, kPad, kVoz, kVoz, kVoz, kPad };
@@ -496,97 +552,154 @@ void Quibador::controlarVozes (int n)
     }
 }
 
-// Bass: saw plus a square an octave below; each note starts accented. (Each voice's state is kept in
-// locals over the run: the stores of the output would otherwise send it through memory every sample.)
-void Quibador::tocarBaixo (int n)
+// Fast build: the four cut-offs' exponents of each sample, and from them the filter coefficients by the
+// expansion kept in cortesLentos (see Quibador.h), computed in full again only where it would drift.
+void Quibador::coeficientesLentos (int n, const float* envFiltroBaixo, const float (*senos)[2], const float* acordes)
 {
-    auto& v = vozBaixo;
-    float f0 = v.fase[0], f1 = v.fase[1];
-    Svf filtro = v.filtro;
-    // The oscillators' steps are computed again only when the frequency moves.
-    float f = -1.0f, dt0 = 0.0f, dt1 = 0.0f;
+    typedef mat::Quatro Q;
+    const auto carregar = [] (const float (&x)[4]) { return Q { x[0], x[1], x[2], x[3] }; };
+    const auto guardar = [] (Q q, float (&x)[4]) {
+        for (int v = 0; v < 4; ++v)
+            x[v] = q[v];
+    };
+    auto& cl = cortesLentos;
+    const Q minimo = carregar (cl.minimo), maximo = carregar (cl.maximo);
+    const Q base = carregar (BASES_CORTE);
+    const Q amortece { kVoz, kVoz, kVoz, kPad };
+    Q ponto = carregar (cl.expoente), limite = carregar (cl.limite), kPonto = carregar (cl.k);
+    Q g0 = carregar (cl.g[0]), g1 = carregar (cl.g[1]), g2 = carregar (cl.g[2]);
+    Q b0 = carregar (cl.a1[0]), b1 = carregar (cl.a1[1]), b2 = carregar (cl.a1[2]);
+    constexpr float LN2 = 0.693147180559945f;
+    for (int i = 0; i < n; ++i)
+    {
+        Controles& c = corrida.controles[i];
+        Q e { 7.5f * brilho + 2.5f * (1.0f + resso) * envFiltroBaixo[i], 7.0f * brilho + (2.5f + 3.5f * resso) * c.envFiltro[1],
+              6.8f * brilho + (1.5f + 3.0f * resso) * c.envFiltro[2],
+              0.7f * senos[i][1] + 7.5f * brilho + 1.5f * acordes[i] * (1.0f - pegada) };
+        e = e < minimo ? minimo : e;
+        e = e > maximo ? maximo : e;
+        Q d = e - ponto;
+        const auto longe = (d > limite) | (-d > limite) | (amortece != kPonto);
+        if ((longe[0] | longe[1] | longe[2] | longe[3]) != 0)
+        {
+            // In full at this exponent: g = tan (theta), theta = pi F / rate, F = base 2^e; the
+            // derivatives in e follow from dtheta/de = theta ln 2 and dg/dtheta = 1 + g^2.
+            ponto = e;
+            kPonto = amortece;
+            d = Q {};
+            const Q teta = PI * (base * mat::exp2 (e)) / sampleRate;
+            const Q g = mat::tan (teta);
+            const Q tl = teta * LN2;
+            const Q dg = (1.0f + g * g) * tl;
+            const Q ddg = 2.0f * g * dg * tl + (1.0f + g * g) * tl * LN2;
+            const Q h = 1.0f + g * (g + amortece);
+            const Q dh = (2.0f * g + amortece) * dg;
+            const Q ddh = 2.0f * dg * dg + (2.0f * g + amortece) * ddg;
+            const Q a = 1.0f / h;
+            g0 = g;
+            g1 = dg;
+            g2 = 0.5f * ddg;
+            b0 = a;
+            b1 = -dh * a * a;
+            b2 = 0.5f * (2.0f * dh * dh - h * ddh) * a * a * a;
+            limite = (1.0f / 64.0f) * g / dg;
+        }
+        const Q g = g0 + d * (g1 + d * g2);
+        const Q a1 = b0 + d * (b1 + d * b2);
+        const Q a2 = g * a1;
+        const Q a3 = g * a2;
+        // Four lanes of four values to the four filters' records: a transposition.
+        typedef int32_t I __attribute__ ((vector_size (16)));
+        const Q t0 = __builtin_shuffle (a1, a2, I { 0, 4, 1, 5 }), t1 = __builtin_shuffle (a3, amortece, I { 0, 4, 1, 5 });
+        const Q t2 = __builtin_shuffle (a1, a2, I { 2, 6, 3, 7 }), t3 = __builtin_shuffle (a3, amortece, I { 2, 6, 3, 7 });
+        const Q filtros[4] = { __builtin_shuffle (t0, t1, I { 0, 1, 4, 5 }), __builtin_shuffle (t0, t1, I { 2, 3, 6, 7 }),
+                               __builtin_shuffle (t2, t3, I { 0, 1, 4, 5 }), __builtin_shuffle (t2, t3, I { 2, 3, 6, 7 }) };
+        static_assert (sizeof filtros == sizeof c.filtro);
+        std::memcpy (c.filtro, filtros, sizeof filtros);
+    }
+    guardar (ponto, cl.expoente);
+    guardar (limite, cl.limite);
+    guardar (kPonto, cl.k);
+    guardar (g0, cl.g[0]);
+    guardar (g1, cl.g[1]);
+    guardar (g2, cl.g[2]);
+    guardar (b0, cl.a1[0]);
+    guardar (b1, cl.a1[1]);
+    guardar (b2, cl.a1[2]);
+}
+
+// The three tonal voices in one loop, sample after sample: each voice's filter is a recursion of its
+// own, and side by side the three overlap in the processor. Each voice's state is kept in locals over
+// the run (the stores of the output would otherwise send it through memory every sample), and its
+// oscillators' steps are computed again only when its frequency moves.
+//  - bass: saw plus a square an octave below; each note starts accented;
+//  - arpeggio: a 35 % pulse and a saw, detuned apart;
+//  - melody: two detuned saws and a sub square, with delayed vibrato and legato glides.
+void Quibador::tocarTonais (int n)
+{
+    auto& vb = vozBaixo;
+    auto& va = vozArpejo;
+    auto& vm = vozMelodia;
+    float fb0 = vb.fase[0], fb1 = vb.fase[1];
+    float fa0 = va.fase[0], fa1 = va.fase[1];
+    float fm0 = vm.fase[0], fm1 = vm.fase[1], fm2 = vm.fase[2];
+    Svf filtroB = vb.filtro, filtroA = va.filtro, filtroM = vm.filtro;
+    const float razaoA = razaoDetune15, razaoM = razaoDetune26;
+    float fB = -1.0f, dtb0 = 0.0f, dtb1 = 0.0f;
+    float fA = -1.0f, dta0 = 0.0f, dta1 = 0.0f;
+    float fM = -1.0f, dtm0 = 0.0f, dtm1 = 0.0f, dtm2 = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         const Controles& c = corrida.controles[i];
-        float y = 0.0f;
+        float yb = 0.0f, ya = 0.0f, ym = 0.0f;
         if (c.soa[0])
         {
-            if (c.frequencia[0] != f)
+            if (c.frequencia[0] != fB)
             {
-                f = c.frequencia[0];
-                dt0 = passoFase (f, sampleRate);
-                dt1 = passoFase (0.5f * f, sampleRate);
+                fB = c.frequencia[0];
+                dtb0 = passoFase (fB, sampleRate);
+                dtb1 = passoFase (0.5f * fB, sampleRate);
             }
-            const float x = 0.7f * serraPasso (f0, dt0) + 0.45f * pulsoPasso (f1, dt1, 0.5f);
-            y = tick (filtro, c.filtro[0], x) * c.env[0] * (0.25f + 0.75f * c.acento);
+            const float x = 0.7f * serraPasso (fb0, dtb0) + 0.45f * pulsoPasso (fb1, dtb1, 0.5f);
+            yb = tick (filtroB, c.filtro[0], x) * c.env[0] * (0.25f + 0.75f * c.acento);
         }
-        corrida.baixo[i] = y;
-    }
-    v.fase[0] = f0;
-    v.fase[1] = f1;
-    v.filtro = filtro;
-}
-
-// Arpeggio: a 35 % pulse and a saw, detuned apart.
-void Quibador::tocarArpejo (int n)
-{
-    auto& v = vozArpejo;
-    float f0 = v.fase[0], f1 = v.fase[1];
-    Svf filtro = v.filtro;
-    const float razao = razaoDetune15;
-    float f = -1.0f, dt0 = 0.0f, dt1 = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        const Controles& c = corrida.controles[i];
-        float y = 0.0f;
         if (c.soa[1])
         {
-            if (c.frequencia[1] != f)
+            if (c.frequencia[1] != fA)
             {
-                f = c.frequencia[1];
-                dt0 = passoFase (f / razao, sampleRate);
-                dt1 = passoFase (f * razao, sampleRate);
+                fA = c.frequencia[1];
+                dta0 = passoFase (fA / razaoA, sampleRate);
+                dta1 = passoFase (fA * razaoA, sampleRate);
             }
-            const float x = 0.6f * pulsoPasso (f0, dt0, 0.35f) + 0.5f * serraPasso (f1, dt1);
-            y = tick (filtro, c.filtro[1], x) * c.env[1] * (0.2f + 0.8f * c.envFiltro[1]);
+            const float x = 0.6f * pulsoPasso (fa0, dta0, 0.35f) + 0.5f * serraPasso (fa1, dta1);
+            ya = tick (filtroA, c.filtro[1], x) * c.env[1] * (0.2f + 0.8f * c.envFiltro[1]);
         }
-        corrida.arpejo[i] = y;
-    }
-    v.fase[0] = f0;
-    v.fase[1] = f1;
-    v.filtro = filtro;
-}
-
-// Melody: two detuned saws and a sub square, with delayed vibrato and legato glides.
-void Quibador::tocarMelodiaVoz (int n)
-{
-    auto& v = vozMelodia;
-    float f0 = v.fase[0], f1 = v.fase[1], f2 = v.fase[2];
-    Svf filtro = v.filtro;
-    const float razao = razaoDetune26;
-    float f = -1.0f, dt0 = 0.0f, dt1 = 0.0f, dt2 = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        const Controles& c = corrida.controles[i];
-        float y = 0.0f;
         if (c.soa[2])
         {
-            if (c.frequencia[2] != f)
+            if (c.frequencia[2] != fM)
             {
-                f = c.frequencia[2];
-                dt0 = passoFase (f / razao, sampleRate);
-                dt1 = passoFase (f * razao, sampleRate);
-                dt2 = passoFase (0.5f * f, sampleRate);
+                fM = c.frequencia[2];
+                dtm0 = passoFase (fM / razaoM, sampleRate);
+                dtm1 = passoFase (fM * razaoM, sampleRate);
+                dtm2 = passoFase (0.5f * fM, sampleRate);
             }
-            const float x = 0.5f * serraPasso (f0, dt0) + 0.5f * serraPasso (f1, dt1) + 0.3f * pulsoPasso (f2, dt2, 0.5f);
-            y = tick (filtro, c.filtro[2], x) * c.env[2] * (0.6f + 0.4f * c.envFiltro[2]);
+            const float x = 0.5f * serraPasso (fm0, dtm0) + 0.5f * serraPasso (fm1, dtm1) + 0.3f * pulsoPasso (fm2, dtm2, 0.5f);
+            ym = tick (filtroM, c.filtro[2], x) * c.env[2] * (0.6f + 0.4f * c.envFiltro[2]);
         }
-        corrida.melodia[i] = y;
+        corrida.baixo[i] = yb;
+        corrida.arpejo[i] = ya;
+        corrida.melodia[i] = ym;
     }
-    v.fase[0] = f0;
-    v.fase[1] = f1;
-    v.fase[2] = f2;
-    v.filtro = filtro;
+    vb.fase[0] = fb0;
+    vb.fase[1] = fb1;
+    vb.filtro = filtroB;
+    va.fase[0] = fa0;
+    va.fase[1] = fa1;
+    va.filtro = filtroA;
+    vm.fase[0] = fm0;
+    vm.fase[1] = fm1;
+    vm.fase[2] = fm2;
+    vm.filtro = filtroM;
 }
 
 // Pad: four voices of three saws, spread in stereo, under one slowly sweeping filter.
@@ -597,6 +710,14 @@ void Quibador::tocarPad (int n)
     EntradaPad entrada[CORRIDA];
     int indices[CORRIDA];
     int m = 0;
+    // A glide ends where its next step no longer changes the pitch: while all four have ended (and their
+    // frequencies are those of their pitches), nothing moves for the whole run.
+    bool parados = true;
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto& v = vozesPad[k];
+        parados = parados && v.nota + (v.alvo - v.nota) * cGlidePad == v.nota && v.nota == notaCalculadaPad[k];
+    }
     for (int i = 0; i < n; ++i)
     {
         const Controles& c = corrida.controles[i];
@@ -605,17 +726,20 @@ void Quibador::tocarPad (int n)
         if (! c.soa[3])
             continue;
         EntradaPad& e = entrada[m];
-        for (int k = 0; k < 4; ++k)
-        {
-            auto& v = vozesPad[k];
-            v.nota += (v.alvo - v.nota) * cGlidePad;
-            if (v.nota != notaCalculadaPad[k])
+        if (parados)
+            std::memcpy (e.frequencia, frequenciaPad, sizeof e.frequencia);
+        else
+            for (int k = 0; k < 4; ++k)
             {
-                notaCalculadaPad[k] = v.nota;
-                frequenciaPad[k] = frequencia (v.nota);
+                auto& v = vozesPad[k];
+                v.nota += (v.alvo - v.nota) * cGlidePad;
+                if (v.nota != notaCalculadaPad[k])
+                {
+                    notaCalculadaPad[k] = v.nota;
+                    frequenciaPad[k] = frequencia (v.nota);
+                }
+                e.frequencia[k] = frequenciaPad[k];
             }
-            e.frequencia[k] = frequenciaPad[k];
-        }
         e.filtro = c.filtro[3];
         e.nivel = c.nivelPad;
         indices[m++] = i;
