@@ -514,7 +514,7 @@ void Quibador::controlarVozes (int n)
 
     if constexpr (! mat::EXATA)
     {
-        coeficientesLentos (n, envFiltroBaixo, senos, acorde);
+        coeficientesLentos (n, envFiltroBaixo, senos, envAcordes);
         return;
     }
     // Cut-offs and filter coefficients: two samples' four cut-offs at once, in eight lanes.
