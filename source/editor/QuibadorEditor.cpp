@@ -92,12 +92,14 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
         anexos[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (p.estado, quibador::PARAMS[i].id, k);
         mostrar (k, planta::knob (i));
     }
-    const double* tempos[5] = { &cena.tBumbo, &cena.tBaixo, &cena.tArpejo, &cena.tMelodia, &cena.tAcorde };
-    for (int i = 0; i < 5; ++i)
+    // The five level knobs light up with their instruments, each lamp over its knob.
+    const double* tempos[NUM_LAMPADAS] = { &cena.tBumbo, &cena.tBaixo, &cena.tArpejo, &cena.tMelodia, &cena.tAcorde };
+    for (int i = 0; i < NUM_LAMPADAS; ++i)
     {
         const double* t = tempos[i];
         const double decai = i == 4 ? 0.6 : 0.1;
         knobs[i].luz = [this, t, decai] { return cena.flash (*t, decai); };
+        mostrar (lampadas[i], lampadas[i].lugar());
     }
 
     // Program selector: "Padrão", then the factory programs under their categories
@@ -196,6 +198,8 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     // The steady children, kept as pictures.
     for (auto& k : knobs)
         guardados.push_back (&k);
+    for (auto& l : lampadas)
+        guardados.push_back (&l);
     for (auto* c : std::initializer_list<juce::Component*> { &programas, &escala, &arranjo, &progressao, &ima, &ritmoBateria,
                                                              &ritmoBaixo, &modo, &teclado, &acordes, &passos, &puxar, &gravar })
         guardados.push_back (c);
