@@ -185,6 +185,7 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     mostrar (teclado, planta::teclado);
     mostrar (acordes, planta::acordes);
     mostrar (terminal, planta::terminal);
+    mostrar (osciloscopio, planta::terminal);
     mostrar (passos, planta::passos);
     mostrar (decreto, planta::decreto);
     mostrar (puxar, planta::puxar);
@@ -201,7 +202,7 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     for (auto& l : lampadas)
         guardados.push_back (&l);
     for (auto* c : std::initializer_list<juce::Component*> { &programas, &escala, &arranjo, &progressao, &ima, &ritmoBateria,
-                                                             &ritmoBaixo, &modo, &teclado, &acordes, &passos, &puxar, &gravar })
+                                                             &ritmoBaixo, &modo, &teclado, &acordes, &terminal, &passos, &puxar, &gravar })
         guardados.push_back (c);
 
     // Boot lines

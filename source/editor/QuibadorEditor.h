@@ -137,6 +137,7 @@ private:
     Cabeca cabeca { cena };
     Acordes acordes { cena };
     Terminal terminal { cena, processador };
+    Osciloscopio osciloscopio { processador };
     Passos passos { processador, cena };
     TecladoTom teclado { cena };
     Medidor medidor { cena };
