@@ -77,6 +77,53 @@ TEST_F (Controls, KnobScaleLightsUpToTheValue)
     EXPECT_LT (vermelho.getGreen(), 100) << "the last three dots are red";
 }
 
+TEST_F (Controls, LampsLightOverTheirKnobsWhichStaySteady)
+{
+    // Each level knob's lamp is a component of its own over the knob: it lights with its instrument while
+    // the knob's own picture stays the same, and it leaves the knob's clicks to the knob.
+    for (int i = 0; i < 5; ++i)
+    {
+        auto& k = editor->knob (i);
+        auto& lampada = editor->lampada (i);
+        ASSERT_TRUE (bool (k.luz)) << i;
+        EXPECT_EQ (lampada.getParentComponent(), editor.get());
+        EXPECT_GT (editor->getIndexOfChildComponent (&lampada), editor->getIndexOfChildComponent (&k)) << "drawn over its knob";
+        EXPECT_EQ (lampada.getBounds(), lampada.lugar());
+        EXPECT_TRUE (k.getBounds().contains (lampada.getBounds())) << i;
+        const auto centro = k.centroDaLuz() + k.getPosition().toFloat();
+        EXPECT_TRUE (lampada.getBounds().toFloat().contains (centro)) << i;
+        bool clica = true, filhosClicam = true;
+        lampada.getInterceptsMouseClicks (clica, filhosClicam);
+        EXPECT_FALSE (clica) << i;
+    }
+
+    // A knob and its lamp on their own, the lamp at its place over the knob, for light levels.
+    Knob k;
+    k.setBounds (30, 20, 76, 66);
+    float nivel = 0.0f;
+    k.luz = [&nivel] { return nivel; };
+    Lampada lampada (k);
+    lampada.setBounds (lampada.lugar());
+    const auto centro = (k.centroDaLuz() + (k.getPosition() - lampada.getPosition()).toFloat()).toInt();
+    const auto bulbo = [&] { return pintar (lampada).getPixelAt (centro.x, centro.y).getPixelARGB(); }; // premultiplied
+    const auto corpo = pintar (k);
+    const auto apagada = bulbo();
+    nivel = 1.0f;
+    const auto acesa = bulbo();
+    EXPECT_TRUE (iguais (pintar (k), corpo)) << "the knob draws the same whatever its lamp shows";
+    EXPECT_GT (acesa.getGreen(), apagada.getGreen() + 60);
+    EXPECT_GT (acesa.getAlpha(), apagada.getAlpha() + 100);
+    EXPECT_GT (acesa.getRed(), 100) << "lit, the bulb turns towards white";
+    EXPECT_LT (apagada.getRed(), 60);
+
+    // Without a light function it draws nothing.
+    k.luz = nullptr;
+    const auto vazia = pintar (lampada);
+    for (int y = 0; y < vazia.getHeight(); ++y)
+        for (int x = 0; x < vazia.getWidth(); ++x)
+            ASSERT_EQ (vazia.getPixelAt (x, y).getAlpha(), 0);
+}
+
 TEST_F (Controls, SelectorArrowsWrapAndWriteTheirLine)
 {
     auto& s = editor->seletorEscala();

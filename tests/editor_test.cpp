@@ -40,6 +40,32 @@ TEST_F (Editor, SceneBeforeTheHostPlays)
     EXPECT_FLOAT_EQ (c.flash (0.0, 0.1), 1.0f);
 }
 
+TEST (Scene, FlashesDecayThenSettleAtExactlyZero)
+{
+    // A flash decays as exp(-age / tau) and, once too faint to change a pixel, is exactly 0 (so that a
+    // picture drawn from it stops changing).
+    for (const double tau : { 0.08, 0.1, 0.15, 0.6 })
+    {
+        Cena c;
+        c.agora = 100.0;
+        const double quase = tau * std::log (1.0 / (2.0 * Cena::FLASH_MINIMO));  // twice the minimum left
+        const double depois = tau * std::log (1.0 / (0.5 * Cena::FLASH_MINIMO)); // half of it left
+        EXPECT_FLOAT_EQ (c.flash (c.agora - 0.5 * tau, tau), float (std::exp (-0.5))) << tau;
+        EXPECT_NEAR (c.flash (c.agora - quase, tau), 2.0f * Cena::FLASH_MINIMO, 1e-6f) << tau;
+        EXPECT_EQ (c.flash (c.agora - depois, tau), 0.0f) << tau;
+        EXPECT_EQ (c.flash (c.agora - 50.0, tau), 0.0f) << tau;
+        float antes = 2.0f;
+        for (double idade = 0.0; idade < 12.0 * tau; idade += tau / 16.0)
+        {
+            const float f = c.flash (c.agora - idade, tau);
+            ASSERT_LE (f, antes) << tau << " at " << idade;
+            ASSERT_TRUE (f == 0.0f || f >= Cena::FLASH_MINIMO) << tau << " at " << idade;
+            antes = f;
+        }
+        EXPECT_EQ (antes, 0.0f) << tau;
+    }
+}
+
 TEST_F (Editor, BeatsCountersGlitchAndSelectors)
 {
     auto editor = abrir();

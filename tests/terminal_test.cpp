@@ -140,6 +140,41 @@ TEST_F (TerminalTest, DecreeAndRecordButtonsAct)
     EXPECT_EQ (ultima(), "> GRAVAR: O TECLADO ESCREVE NA MELODIA");
 }
 
+TEST_F (TerminalTest, TheWaveIsDrawnOverTheLogByTheOscilloscope)
+{
+    // The log and its oscilloscope are two components of the same bounds: a new wave changes the
+    // oscilloscope's picture and leaves the log's as it was.
+    Terminal terminal (editor->cenaAtual(), processador);
+    Osciloscopio osciloscopio (processador);
+    terminal.escrever ("> LINHA");
+    for (auto* c : std::initializer_list<juce::Component*> { &terminal, &osciloscopio })
+        c->setBounds (planta::terminal);
+    const auto faixa = Terminal::faixaDaOnda (terminal.getLocalBounds().toFloat());
+    EXPECT_NEAR (faixa.getBottom(), float (planta::terminal.getHeight()) - 6.0f, 1e-4f);
+    EXPECT_FLOAT_EQ (faixa.getHeight(), 34.0f);
+
+    const auto verdeEm = [] (const juce::Image& i, float x, float y) {
+        return i.getPixelAt (juce::roundToInt (x), juce::roundToInt (y)).getPixelARGB().getGreen();
+    };
+    const auto desenhar = [this] (float v) {
+        for (auto& amostra : processador.onda)
+            amostra.store (v);
+    };
+    desenhar (0.0f);
+    const auto log = pintar (terminal);
+    const auto plana = pintar (osciloscopio);
+    desenhar (0.5f);
+    const auto alta = pintar (osciloscopio);
+    EXPECT_TRUE (iguais (pintar (terminal), log)) << "the log does not draw the wave";
+    const float x = faixa.getCentreX();
+    const float topo = faixa.getCentreY() - 0.8f * faixa.getHeight() / 2.0f; // 1.6 x 0.5 of the half band up
+    EXPECT_GT (verdeEm (plana, x, faixa.getCentreY()), 150) << "a flat wave on the middle line";
+    EXPECT_LT (verdeEm (plana, x, topo), 20);
+    EXPECT_GT (verdeEm (alta, x, topo), 150) << "a wave at 0.5 drawn 0.8 of the way up";
+    EXPECT_LT (verdeEm (alta, x, faixa.getCentreY() + 6.0f), 20);
+    EXPECT_LT (verdeEm (alta, x, faixa.getY() - 8.0f), 20) << "nothing above its band";
+}
+
 TEST (TerminalText, NamesAndCapitals)
 {
     EXPECT_EQ (nomeNota (60), "C3");

@@ -34,6 +34,8 @@ struct Cena
     int32_t escala = 0;
     int32_t progressao = 0;
 
-    // A flash for time stamp x with time constant tau: exp(-(agora - x) / tau), or 0 when x < -1.
+    // A flash for time stamp x with time constant tau: exp(-(agora - x) / tau), or exactly 0 when x < -1
+    // or once it has decayed below FLASH_MINIMO (too little to change a pixel).
     float flash (double x, double tau) const;
+    static constexpr float FLASH_MINIMO = 1.0f / 4096.0f;
 };

@@ -61,16 +61,6 @@ void Knob::paint (juce::Graphics& g)
     g.setFont (ui::din (15.0f));
     g.drawText (rotulo, juce::Rectangle<float> (area.getX(), area.getBottom() - faixa, area.getWidth(), faixa),
                 juce::Justification::centred, true);
-
-    if (luz)
-    {
-        const auto [halo, lampada] = coresDaLuz (luz());
-        const auto p = centroDaLuz();
-        g.setColour (halo);
-        g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (p));
-        g.setColour (lampada);
-        g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre (p));
-    }
 }
 
 juce::Point<float> Knob::centroDaLuz() const
@@ -85,6 +75,31 @@ std::pair<juce::Colour, juce::Colour> Knob::coresDaLuz (float l)
 {
     return { ui::verde.withAlpha (0.3f * l + 0.12f),
              ui::verde.interpolatedWith (juce::Colours::white, 0.6f * l).withAlpha (0.75f * l + 0.25f) };
+}
+
+// --- Lampada -----------------------------------------------------------------------------------------
+
+Lampada::Lampada (const Knob& k) : knob (k)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+juce::Rectangle<int> Lampada::lugar() const
+{
+    const auto centro = knob.centroDaLuz() + knob.getPosition().toFloat();
+    return juce::Rectangle<float> (HALO, HALO).withCentre (centro).getSmallestIntegerContainer().getIntersection (knob.getBounds());
+}
+
+void Lampada::paint (juce::Graphics& g)
+{
+    if (! knob.luz)
+        return;
+    const auto [halo, bulbo] = Knob::coresDaLuz (knob.luz());
+    const auto p = knob.centroDaLuz() + (knob.getPosition() - getPosition()).toFloat();
+    g.setColour (halo);
+    g.fillEllipse (juce::Rectangle<float> (HALO, HALO).withCentre (p));
+    g.setColour (bulbo);
+    g.fillEllipse (juce::Rectangle<float> (BULBO, BULBO).withCentre (p));
 }
 
 // --- Botao --------------------------------------------------------------------------------------------

@@ -7,7 +7,8 @@
 #include <functional>
 #include <optional>
 
-// A rotary dial bound to a parameter, with a scale of 21 dots, a pointer, a label and an optional lamp.
+// A rotary dial bound to a parameter, with a scale of 21 dots, a pointer, a label and an optional lamp
+// (drawn over it by its `Lampada`).
 class Knob : public juce::Slider
 {
 public:
@@ -21,6 +22,23 @@ public:
     static std::pair<juce::Colour, juce::Colour> coresDaLuz (float l);
     // Where the lamp sits.
     juce::Point<float> centroDaLuz() const;
+};
+
+// A knob's lamp, a component of its own over the knob: it follows an instrument and changes on most
+// frames, the knob seldom, so that each keeps a picture of its own. It sits on the knob's parent, over
+// the square of the halo within the knob (where the knob's own bounds clip it), and takes no clicks.
+class Lampada : public juce::Component
+{
+public:
+    explicit Lampada (const Knob& knob);
+    void paint (juce::Graphics&) override;
+
+    // Its bounds on the knob's parent, for the knob's current bounds.
+    juce::Rectangle<int> lugar() const;
+
+private:
+    const Knob& knob;
+    static constexpr float HALO = 12.0f, BULBO = 5.0f;
 };
 
 // A push button with an optional lit state, a breathing halo and a recording lamp.

@@ -92,12 +92,14 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
         anexos[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (p.estado, quibador::PARAMS[i].id, k);
         mostrar (k, planta::knob (i));
     }
-    const double* tempos[5] = { &cena.tBumbo, &cena.tBaixo, &cena.tArpejo, &cena.tMelodia, &cena.tAcorde };
-    for (int i = 0; i < 5; ++i)
+    // The five level knobs light up with their instruments, each lamp over its knob.
+    const double* tempos[NUM_LAMPADAS] = { &cena.tBumbo, &cena.tBaixo, &cena.tArpejo, &cena.tMelodia, &cena.tAcorde };
+    for (int i = 0; i < NUM_LAMPADAS; ++i)
     {
         const double* t = tempos[i];
         const double decai = i == 4 ? 0.6 : 0.1;
         knobs[i].luz = [this, t, decai] { return cena.flash (*t, decai); };
+        mostrar (lampadas[i], lampadas[i].lugar());
     }
 
     // Program selector: "Padrão", then the factory programs under their categories
@@ -183,6 +185,7 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     mostrar (teclado, planta::teclado);
     mostrar (acordes, planta::acordes);
     mostrar (terminal, planta::terminal);
+    mostrar (osciloscopio, planta::terminal);
     mostrar (passos, planta::passos);
     mostrar (decreto, planta::decreto);
     mostrar (puxar, planta::puxar);
@@ -196,8 +199,10 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     // The steady children, kept as pictures.
     for (auto& k : knobs)
         guardados.push_back (&k);
+    for (auto& l : lampadas)
+        guardados.push_back (&l);
     for (auto* c : std::initializer_list<juce::Component*> { &programas, &escala, &arranjo, &progressao, &ima, &ritmoBateria,
-                                                             &ritmoBaixo, &modo, &teclado, &acordes, &passos, &puxar, &gravar })
+                                                             &ritmoBaixo, &modo, &teclado, &acordes, &terminal, &passos, &puxar, &gravar })
         guardados.push_back (c);
 
     // Boot lines

@@ -83,6 +83,8 @@ public:
 
     // The controls, for drivers and tests.
     Knob& knob (int i) { return knobs[i]; }
+    // The lamp over level knob i (0..4).
+    Lampada& lampada (int i) { return lampadas[i]; }
     Botao& botaoDecreto() { return decreto; }
     Botao& botaoPuxar() { return puxar; }
     Botao& botaoGravar() { return gravar; }
@@ -139,6 +141,7 @@ private:
     Cabeca cabeca { cena };
     Acordes acordes { cena };
     Terminal terminal { cena, processador };
+    Osciloscopio osciloscopio { processador };
     Passos passos { processador, cena };
     TecladoTom teclado { cena };
     Medidor medidor { cena };
@@ -146,6 +149,8 @@ private:
     Botao decreto { cena }, puxar { cena }, gravar { cena };
     Navegador programas, escala, arranjo, progressao, ima, ritmoBateria, ritmoBaixo, modo;
     Knob knobs[quibador::NUM_SOM];
+    static constexpr int NUM_LAMPADAS = 5;
+    Lampada lampadas[NUM_LAMPADAS] { Lampada (knobs[0]), Lampada (knobs[1]), Lampada (knobs[2]), Lampada (knobs[3]), Lampada (knobs[4]) };
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> anexos[quibador::NUM_SOM];
     Abertura abertura { cena, chuva, processador.bocaAbertura };
     Crt crt { cena };

@@ -54,8 +54,7 @@ void Terminal::paint (juce::Graphics& g)
     g.setFont (fonte);
     const float x0 = area.getX() + 10.0f, y0 = area.getY() + 6.0f;
     const float w = std::max (0.0f, area.getWidth() - 20.0f), h = std::max (0.0f, area.getHeight() - 12.0f);
-    const float s = std::min (h, 34.0f);
-    float restante = h - s;
+    float restante = h - faixaDaOnda (area).getHeight();
     float topo = y0;
 
     const auto visiveis = caracteresVisiveis();
@@ -74,9 +73,25 @@ void Terminal::paint (juce::Graphics& g)
         topo += linha;
         restante -= linha;
     }
+}
 
-    // The oscilloscope: the 256 most recent samples, oldest on the left
-    const float meio = y0 + (h - s) + s / 2.0f;
+juce::Rectangle<float> Terminal::faixaDaOnda (juce::Rectangle<float> area)
+{
+    const float x0 = area.getX() + 10.0f, y0 = area.getY() + 6.0f;
+    const float w = std::max (0.0f, area.getWidth() - 20.0f), h = std::max (0.0f, area.getHeight() - 12.0f);
+    const float s = std::min (h, 34.0f);
+    return { x0, y0 + h - s, w, s };
+}
+
+Osciloscopio::Osciloscopio (const QuibadorProcessor& p) : processador (p)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void Osciloscopio::paint (juce::Graphics& g)
+{
+    const auto faixa = Terminal::faixaDaOnda (getLocalBounds().toFloat());
+    const float x0 = faixa.getX(), w = faixa.getWidth(), s = faixa.getHeight(), meio = faixa.getCentreY();
     g.setColour (ui::verde.withAlpha (0.15f));
     g.drawHorizontalLine (int (meio), x0, x0 + w);
     juce::Path onda;
