@@ -1,6 +1,7 @@
 #include "PluginFixture.h"
 
 #include "editor/QuibadorEditor.h"
+#include "scenes/Impressao.h"
 
 using namespace quibador;
 
@@ -134,4 +135,59 @@ TEST_F (StepEditor, ChordCardsPopOnTheCurrentBar)
     processador.compasso = -1;
     editor->lerCena();
     EXPECT_EQ (a.atual(), 3) << "bar -1 selects the fourth card";
+}
+
+TEST (ChordCards, ThePlayingStepsMarkIsDrawnApartFromTheCards)
+{
+    // The cards' drawing does not change from one sixteenth to the next, so their picture is kept for the
+    // whole bar; the mark over the lit card grows with the step, from its left end 8 units into the card.
+    Cena c;
+    c.agora = 10.0;
+    c.tAcorde = 2.0; // the pop long settled
+    c.tocando = true;
+    c.compasso = 6;
+    Acordes cartoes (c);
+    cartoes.setSize (414, 72);
+    MarcaDoPasso marca (cartoes, c);
+    marca.setSize (414, 72);
+    const auto impressao = [&cartoes] (float escala) {
+        Impressao i (cartoes.getLocalBounds(), escala);
+        juce::Graphics g (i);
+        g.addTransform (juce::AffineTransform::scale (escala));
+        cartoes.paint (g);
+        return i.valor();
+    };
+    const auto r = cartoes.cartao (2);
+    ASSERT_EQ (cartoes.atual(), 2);
+    const int linha = juce::roundToInt (r.getBottom() - 5.0f), inicio = juce::roundToInt (r.getX() + 8.0f);
+    std::pair<float, uint64_t> noPrimeiro[] = { { 1.0f, 0 }, { 2.0f, 0 } }; // pixel scale, the cards' fingerprint
+    c.passoAtual = 0;
+    for (auto& [escala, valor] : noPrimeiro)
+        valor = impressao (escala);
+    for (const int passo : { 0, 3, 7, 15 })
+    {
+        c.passoAtual = passo;
+        for (const auto& [escala, valor] : noPrimeiro)
+            EXPECT_EQ (impressao (escala), valor) << passo << " " << escala;
+        const auto quadro = pintar (marca);
+        int acesos = 0;
+        for (int x = 0; x < quadro.getWidth(); ++x)
+            acesos += quadro.getPixelAt (x, linha).getAlpha() > 200;
+        EXPECT_NEAR (float (acesos), float (passo + 1) * (r.getWidth() - 16.0f) / 16.0f, 1.0f) << passo;
+        EXPECT_GT (quadro.getPixelAt (inicio, linha).getAlpha(), 200) << passo;
+        EXPECT_EQ (quadro.getPixelAt (inicio, linha - 3).getAlpha(), 0) << "a bar 2.5 units high";
+    }
+
+    // The cards of the next bar: another picture, with the mark on the next card.
+    c.compasso = 7;
+    EXPECT_NE (impressao (1.0f), noPrimeiro[0].second);
+    const auto outro = pintar (marca);
+    EXPECT_EQ (outro.getPixelAt (inicio, linha).getAlpha(), 0);
+    EXPECT_GT (outro.getPixelAt (juce::roundToInt (cartoes.cartao (3).getX() + 9.0f), linha).getAlpha(), 200);
+
+    // Stopped: no lit card, no mark.
+    c.tocando = false;
+    const auto parado = pintar (marca);
+    for (int x = 0; x < parado.getWidth(); ++x)
+        ASSERT_EQ (parado.getPixelAt (x, linha).getAlpha(), 0) << x;
 }

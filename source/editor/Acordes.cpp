@@ -39,8 +39,6 @@ void Acordes::paint (juce::Graphics& g)
             g.fillRoundedRectangle (r.expanded (4.0f), 10.0f);
             g.setGradientFill (juce::ColourGradient (juce::Colour (0xFFFF3A50), 0.0f, r.getY(), juce::Colour (0xFF7A0614), 0.0f, r.getBottom(), false));
             g.fillRoundedRectangle (r, 8.0f);
-            g.setColour (juce::Colours::white.withAlpha (0.9f));
-            g.fillRect (r.getX() + 8.0f, r.getBottom() - 6.0f, float (cena.passoAtual + 1) * (r.getWidth() - 16.0f) / 16.0f, 2.5f);
             contorno = juce::Colour (0xFFFF9AA6);
             corNome = juce::Colours::white;
             corRomano = juce::Colours::white.withAlpha (0.85f);
@@ -64,4 +62,21 @@ void Acordes::paint (juce::Graphics& g)
         g.drawText (juce::String::fromUTF8 (romano), juce::Rectangle<float> (r.getX(), r.getBottom() - 26.0f, r.getWidth(), 18.0f),
                     juce::Justification::centred, true);
     }
+}
+
+MarcaDoPasso::MarcaDoPasso (const Acordes& a, const Cena& c) : acordes (a), cena (c)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void MarcaDoPasso::paint (juce::Graphics& g)
+{
+    // Inside the card's opaque fill, clear of its outline and names: drawn over the card's picture it gives
+    // the pixels of the card drawn with it.
+    const int i = acordes.atual();
+    if (i < 0)
+        return;
+    const auto r = acordes.cartao (i);
+    g.setColour (juce::Colours::white.withAlpha (0.9f));
+    g.fillRect (r.getX() + 8.0f, r.getBottom() - 6.0f, float (cena.passoAtual + 1) * (r.getWidth() - 16.0f) / 16.0f, 2.5f);
 }

@@ -5,6 +5,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The four chords of the progression as cards; the current bar's card is lit while the host plays.
+// The bar on the lit card that marks the playing step is drawn apart (`MarcaDoPasso`), so that the cards
+// keep their picture between bars.
 class Acordes : public juce::Component
 {
 public:
@@ -16,5 +18,18 @@ public:
     int atual() const;
 
 private:
+    const Cena& cena;
+};
+
+// The playing step's mark on the lit card: a component of its own over the cards, with their bounds, since
+// it moves on every sixteenth.
+class MarcaDoPasso : public juce::Component
+{
+public:
+    MarcaDoPasso (const Acordes& acordes, const Cena& cena);
+    void paint (juce::Graphics&) override;
+
+private:
+    const Acordes& acordes;
     const Cena& cena;
 };

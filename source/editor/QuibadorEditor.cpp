@@ -184,6 +184,7 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     mostrar (cabeca, planta::cabeca);
     mostrar (teclado, planta::teclado);
     mostrar (acordes, planta::acordes);
+    mostrar (marcaDoPasso, planta::acordes);
     mostrar (terminal, planta::terminal);
     mostrar (osciloscopio, planta::terminal);
     mostrar (passos, planta::passos);

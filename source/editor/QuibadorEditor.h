@@ -140,6 +140,7 @@ private:
     Tv tv { cena };
     Cabeca cabeca { cena };
     Acordes acordes { cena };
+    MarcaDoPasso marcaDoPasso { acordes, cena };
     Terminal terminal { cena, processador };
     Osciloscopio osciloscopio { processador };
     Passos passos { processador, cena };
