@@ -68,9 +68,20 @@ void Tv::paint (juce::Graphics& g)
     }
     const auto naTela = juce::AffineTransform::scale (1.0f / s);
     if (camadas)
+    {
+        // The screen's opaque black below covers its inside whole (where its rounded outline leaves every
+        // pixel covered): the cabinet is laid only around it, with a margin of two units for the antialiased
+        // edges of this clip where the television falls between device pixels.
+        juce::Graphics::ScopedSaveState semTela (g);
+        const auto dentro = tela.getSmallestIntegerContainer();
+        g.excludeClipRegion (dentro.reduced (16, 2));
+        g.excludeClipRegion (dentro.reduced (2, 16));
         g.drawImageTransformed (camadaGabinete, naTela);
+    }
     else
+    {
         gabinete (g);
+    }
 
     {
         juce::Graphics::ScopedSaveState estado (g);
