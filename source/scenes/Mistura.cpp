@@ -27,10 +27,20 @@ __attribute__ ((target ("avx2"))) int linhaAvx2 (juce::PixelARGB* d, const juce:
     const __m256i zero = _mm256_setzero_si256();
     const __m256i extra = _mm256_set1_epi16 (short (e));
     const __m256i c256 = _mm256_set1_epi16 (256);
+    const __m256i cheio = _mm256_set1_epi8 (char (0xFF));
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
         const __m256i sp = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (s + i));
+        // Eight clear pixels leave d as it is, eight opaque ones at full strength replace it: the same
+        // result as the arithmetic, without it (kept pictures and glyphs are mostly one or the other).
+        if (_mm256_testz_si256 (sp, sp))
+            continue;
+        if (e == 256 && (uint32_t (_mm256_movemask_epi8 (_mm256_cmpeq_epi8 (sp, cheio))) & 0x88888888u) == 0x88888888u)
+        {
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d + i), sp);
+            continue;
+        }
         const __m256i dp = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (d + i));
         __m256i sBaixo = _mm256_unpacklo_epi8 (sp, zero), sAlto = _mm256_unpackhi_epi8 (sp, zero);
         if (e != 256)
@@ -62,9 +72,18 @@ void linha (juce::PixelARGB* d, const juce::PixelARGB* s, int n, uint32_t e)
     const __m128i zero = _mm_setzero_si128();
     const __m128i extra = _mm_set1_epi16 (short (e));
     const __m128i c256 = _mm_set1_epi16 (256);
+    const __m128i cheio = _mm_set1_epi8 (char (0xFF));
     for (; i + 4 <= n; i += 4)
     {
         const __m128i sp = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (s + i));
+        // four clear pixels change nothing; four opaque ones at full strength replace d
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (sp, zero)) == 0xFFFF)
+            continue;
+        if (e == 256 && (_mm_movemask_epi8 (_mm_cmpeq_epi8 (sp, cheio)) & 0x8888) == 0x8888)
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (d + i), sp);
+            continue;
+        }
         const __m128i dp = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (d + i));
         __m128i sBaixo = _mm_unpacklo_epi8 (sp, zero), sAlto = _mm_unpackhi_epi8 (sp, zero);
         if (e != 256)
