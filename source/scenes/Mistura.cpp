@@ -58,6 +58,23 @@ __attribute__ ((target ("avx2"))) int linhaAvx2 (juce::PixelARGB* d, const juce:
     return i;
 }
 
+// The grain over the overlay's alpha (below), eight pixels at a time; returns how many it did.
+__attribute__ ((target ("avx2"))) int graoAvx2 (juce::PixelARGB* destino, const uint8_t* alfas, const juce::PixelARGB* t, int n)
+{
+    const __m256i c256 = _mm256_set1_epi32 (256), c255 = _mm256_set1_epi32 (255), cor = _mm256_set1_epi32 (0x00FFFFFF);
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+    {
+        const __m256i tp = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (t + k));
+        const __m256i l = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (alfas + k)));
+        const __m256i ta = _mm256_srli_epi32 (tp, 24);
+        __m256i a = _mm256_add_epi32 (ta, _mm256_srli_epi32 (_mm256_mullo_epi16 (l, _mm256_sub_epi32 (c256, ta)), 8));
+        a = _mm256_min_epi16 (a, c255);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (destino + k), _mm256_or_si256 (_mm256_and_si256 (tp, cor), _mm256_slli_epi32 (a, 24)));
+    }
+    return k;
+}
+
 const bool temAvx2 = __builtin_cpu_supports ("avx2");
 #endif
 
@@ -152,6 +169,10 @@ void graoSobreAlfa (juce::PixelARGB* destino, const uint8_t* alfas, const juce::
         const int trecho = std::min (n - i, larguraTile - coluna);
         const auto* t = linhaTile + coluna;
         int k = 0;
+#if QUIBADOR_AVX2
+        if (temAvx2 && trecho >= 8)
+            k = graoAvx2 (destino + i, alfas + i, t, trecho);
+#endif
 #if QUIBADOR_SSE2
         const __m128i zero = _mm_setzero_si128();
         const __m128i c256 = _mm_set1_epi32 (256), c255 = _mm_set1_epi32 (255), cor = _mm_set1_epi32 (0x00FFFFFF);
