@@ -359,6 +359,45 @@ TEST (Toolkit, ChromeHighlightAndGlitchBands)
     EXPECT_FALSE (iguais (cromo (1.5f), cromo (2.0f))) << "it moves across the letters";
     EXPECT_TRUE (iguais (cromo (0.1f), cromo (0.2f))) << "and is never seen outside them";
 
+    // Only the highlight's band is filled: the same pixels as its clear gradient laid over the whole letters,
+    // wherever the band is (off the letters, over either end, inside) and at a fractional pixel scale.
+    const auto b = caminho.getBounds();
+    const auto inteiro = [&] (float t) {
+        return [&, t] (juce::Graphics& g) {
+            juce::ColourGradient base (juce::Colours::white, 0.0f, b.getY(), juce::Colour (0xFF4B535E), 0.0f, b.getBottom(), false);
+            base.addColour (0.45, juce::Colour (0xFFAAB3BD));
+            base.addColour (0.5, juce::Colour (0xFF2B3038));
+            base.addColour (0.56, juce::Colour (0xFFE9EEF3));
+            g.setGradientFill (base);
+            g.fillPath (caminho);
+            {
+                juce::Graphics::ScopedSaveState estado (g);
+                g.reduceClipRegion (caminho);
+                const float c = std::fmod (t * 160.0f, 400.0f + w) + b.getX() - 200.0f;
+                juce::ColourGradient brilho (juce::Colours::transparentWhite, c - 40.0f, 0.0f, juce::Colours::transparentWhite, c + 40.0f, 0.0f, false);
+                brilho.addColour (0.5, juce::Colours::white.withAlpha (0.75f));
+                g.setGradientFill (brilho);
+                g.fillRect (b.expanded (4.0f));
+            }
+            g.setColour (juce::Colours::black.withAlpha (0.8f));
+            g.strokePath (caminho, juce::PathStrokeType (1.4f));
+        };
+    };
+    for (const float centro : { -60.0f, -43.3f, -20.0f, 3.7f, w * 0.5f, w - 5.2f, w + 30.0f, w + 43.1f })
+        for (const float escala : { 1.0f, 1.5f })
+        {
+            const float t = (centro + 200.0f) / 160.0f;
+            const auto emEscala = [escala] (const std::function<void (juce::Graphics&)>& pintura) {
+                return pintar ([&] (juce::Graphics& g) {
+                    g.addTransform (juce::AffineTransform::scale (escala));
+                    pintura (g);
+                },
+                               juce::roundToInt (240 * escala), juce::roundToInt (80 * escala));
+            };
+            EXPECT_TRUE (iguais (emEscala ([&] (juce::Graphics& g) { cromado (g, caminho, t); }), emEscala (inteiro (t))))
+                << centro << " " << escala;
+        }
+
     const auto glitch = [&] (float g0, float t) {
         return pintar ([&] (juce::Graphics& g) { nomeComGlitch (g, caminho, t, g0, 3.0f); });
     };

@@ -67,16 +67,21 @@ void cromado (juce::Graphics& g, const juce::Path& caminho, float t)
     g.fillPath (caminho);
 
     const float s = std::fmod (t * 160.0f, 400.0f + b.getWidth());
+    // The highlight is clear (nothing to blend) beyond 40 units either side of its centre: only its band, with
+    // a margin of clear gradient for the band's own antialiased ends, is filled, and nothing when the band
+    // is off the letters.
+    const float c = s + b.getX() - 200.0f;
+    const auto faixa = juce::Rectangle<float> (b.getX() - 4.0f, b.getY() - 4.0f, std::max (0.0f, b.getWidth() + 8.0f), std::max (0.0f, b.getHeight() + 8.0f))
+                           .getIntersection ({ c - 44.0f, b.getY() - 4.0f, 88.0f, std::max (0.0f, b.getHeight() + 8.0f) });
+    if (! faixa.isEmpty())
     {
         juce::Graphics::ScopedSaveState estado (g);
         g.reduceClipRegion (caminho);
-        const float c = s + b.getX() - 200.0f;
         juce::ColourGradient brilho (juce::Colours::transparentWhite, c - 40.0f, 0.0f,
                                      juce::Colours::transparentWhite, c + 40.0f, 0.0f, false);
         brilho.addColour (0.5, juce::Colours::white.withAlpha (0.75f));
         g.setGradientFill (brilho);
-        g.fillRect (juce::Rectangle<float> (b.getX() - 4.0f, b.getY() - 4.0f, std::max (0.0f, b.getWidth() + 8.0f),
-                                            std::max (0.0f, b.getHeight() + 8.0f)));
+        g.fillRect (faixa);
     }
 
     g.setColour (juce::Colours::black.withAlpha (0.8f));
