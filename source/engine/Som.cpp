@@ -609,11 +609,10 @@ void Quibador::coeficientesLentos (int n, const float* envFiltroBaixo, const flo
         const Q a2 = g * a1;
         const Q a3 = g * a2;
         // Four lanes of four values to the four filters' records: a transposition.
-        typedef int32_t I __attribute__ ((vector_size (16)));
-        const Q t0 = __builtin_shuffle (a1, a2, I { 0, 4, 1, 5 }), t1 = __builtin_shuffle (a3, amortece, I { 0, 4, 1, 5 });
-        const Q t2 = __builtin_shuffle (a1, a2, I { 2, 6, 3, 7 }), t3 = __builtin_shuffle (a3, amortece, I { 2, 6, 3, 7 });
-        const Q filtros[4] = { __builtin_shuffle (t0, t1, I { 0, 1, 4, 5 }), __builtin_shuffle (t0, t1, I { 2, 3, 6, 7 }),
-                               __builtin_shuffle (t2, t3, I { 0, 1, 4, 5 }), __builtin_shuffle (t2, t3, I { 2, 3, 6, 7 }) };
+        const Q t0 = __builtin_shufflevector (a1, a2, 0, 4, 1, 5), t1 = __builtin_shufflevector (a3, amortece, 0, 4, 1, 5);
+        const Q t2 = __builtin_shufflevector (a1, a2, 2, 6, 3, 7), t3 = __builtin_shufflevector (a3, amortece, 2, 6, 3, 7);
+        const Q filtros[4] = { __builtin_shufflevector (t0, t1, 0, 1, 4, 5), __builtin_shufflevector (t0, t1, 2, 3, 6, 7),
+                               __builtin_shufflevector (t2, t3, 0, 1, 4, 5), __builtin_shufflevector (t2, t3, 2, 3, 6, 7) };
         static_assert (sizeof filtros == sizeof c.filtro);
         std::memcpy (c.filtro, filtros, sizeof filtros);
     }
