@@ -78,7 +78,7 @@ TEST_F (TerminalTest, EveryEventKindHasItsLine)
 TEST_F (TerminalTest, SixLinesTypedAtOneHundredTwentyCharactersASecond)
 {
     auto& cena = const_cast<Cena&> (editor->cenaAtual());
-    Terminal t (cena, processador);
+    Terminal t (cena);
     cena.agora = 10.0;
     t.escrever (juce::String::repeatedString ("x", 60));
     t.escrever ("abc");
@@ -144,7 +144,7 @@ TEST_F (TerminalTest, TheWaveIsDrawnOverTheLogByTheOscilloscope)
 {
     // The log and its oscilloscope are two components of the same bounds: a new wave changes the
     // oscilloscope's picture and leaves the log's as it was.
-    Terminal terminal (editor->cenaAtual(), processador);
+    Terminal terminal (editor->cenaAtual());
     Osciloscopio osciloscopio (processador);
     terminal.escrever ("> LINHA");
     for (auto* c : std::initializer_list<juce::Component*> { &terminal, &osciloscopio })

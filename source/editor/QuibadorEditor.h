@@ -141,7 +141,7 @@ private:
     Cabeca cabeca { cena };
     Acordes acordes { cena };
     MarcaDoPasso marcaDoPasso { acordes, cena };
-    Terminal terminal { cena, processador };
+    Terminal terminal { cena };
     Osciloscopio osciloscopio { processador };
     Passos passos { processador, cena };
     TecladoTom teclado { cena };

@@ -15,7 +15,7 @@ juce::String nomeNota (int nota)
     return nome;
 }
 
-Terminal::Terminal (const Cena& c, const QuibadorProcessor& p) : cena (c), processador (p)
+Terminal::Terminal (const Cena& c) : cena (c)
 {
     setInterceptsMouseClicks (false, false);
 }

@@ -11,7 +11,7 @@ class QuibadorProcessor;
 class Terminal : public juce::Component
 {
 public:
-    Terminal (const Cena& cena, const QuibadorProcessor& processador);
+    explicit Terminal (const Cena& cena);
 
     // The band at the bottom of a terminal of bounds `area` where the oscilloscope draws.
     static juce::Rectangle<float> faixaDaOnda (juce::Rectangle<float> area);
@@ -33,7 +33,6 @@ public:
 
 private:
     const Cena& cena;
-    const QuibadorProcessor& processador;
 };
 
 // The terminal's oscilloscope: the 256 most recent output samples, oldest on the left, in the terminal's
