@@ -671,7 +671,7 @@ void QuibadorEditor::pintarFilho (juce::Graphics& g, juce::Component& filho)
     }
 }
 
-void QuibadorEditor::comporFilhos (juce::Rectangle<int> area)
+void QuibadorEditor::comporFilhos (juce::Rectangle<int> area, bool semSobreposicao)
 {
     // Clipped to the frame's device pixels being painted (the clip in the editor's units may end halfway
     // through a device pixel, where the framework paints the whole pixel).
@@ -687,6 +687,8 @@ void QuibadorEditor::comporFilhos (juce::Rectangle<int> area)
 
         if (filho == &crt)
         {
+            if (semSobreposicao)
+                continue;
             {
                 juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readWrite);
                 crt.aplicar (quadro, area, escalaNaTela());
@@ -852,11 +854,43 @@ void QuibadorEditor::paint (juce::Graphics& g)
         }
     }
     // Then the children in their order, the overlay included, into the same frame: one copy to the
-    // screen instead of a blend per child, and the overlay's grain laid down four pixels at a time.
-    if (compor)
-        comporFilhos (area);
+    // screen instead of a blend per child, and the overlay's grain laid down eight pixels at a time. When
+    // nothing is drawn over the overlay, it is laid on the frame's way to the screen.
     // The RGB view makes the software renderer copy the frame; other renderers (OpenGL uploads images as
     // tightly packed pixels) are given the frame itself, opaque, which they draw the same.
     const bool software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) != nullptr;
-    g.drawImageTransformed (software ? quadroOpaco : camadaQuadro, juce::AffineTransform::scale (1.0f / escalaCamada));
+    const bool sobreposicaoNaCopia = compor && software && crt.isVisible() && getChildren().getLast() == &crt
+                                     && Crt::forcaGlitch (cena) <= 0.0f;
+    if (compor)
+        comporFilhos (area, sobreposicaoNaCopia);
+    if (! (sobreposicaoNaCopia && copiarComSobreposicao (g, area)))
+        g.drawImageTransformed (software ? quadroOpaco : camadaQuadro, juce::AffineTransform::scale (1.0f / escalaCamada));
+}
+
+bool QuibadorEditor::copiarComSobreposicao (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    // The overlay covers the editor from its corner, at the frame's own device pixels.
+    if (crt.getPosition() != juce::Point<int>() || area.isEmpty())
+        return false;
+    constexpr int FAIXA = 32;
+    if (faixaDeSaida.getWidth() != camadaQuadro.getWidth())
+    {
+        faixaDeSaida = juce::Image (juce::Image::ARGB, camadaQuadro.getWidth(), FAIXA, false);
+        faixaDeSaidaRgb = mistura::comoRgb (faixaDeSaida);
+    }
+    for (int y = area.getY(); y < area.getBottom(); y += FAIXA)
+    {
+        const auto faixa = area.withTop (y).withHeight (std::min (FAIXA, area.getBottom() - y));
+        {
+            const juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readOnly);
+            juce::Image::BitmapData saida (faixaDeSaida, juce::Image::BitmapData::writeOnly);
+            crt.aplicarCopiando (quadro, saida, faixa, escalaNaTela());
+        }
+        // Only the band's own pixels: the rest of the band image is left from other bands.
+        const auto pixels = faixa.getWidth() == faixaDeSaida.getWidth() && faixa.getHeight() == FAIXA
+                                ? faixaDeSaidaRgb
+                                : faixaDeSaidaRgb.getClippedImage (faixa.withY (0));
+        g.drawImageTransformed (pixels, juce::AffineTransform::translation (float (faixa.getX()), float (faixa.getY())).scaled (1.0f / escalaCamada));
+    }
+    return true;
 }

@@ -164,7 +164,9 @@ private:
     juce::Image camadaQuadro;                // background, rain and panels composed for the frame being painted (opaque)
     std::vector<Chuva::Digito> digitosDaChuva;
     juce::Image quadroOpaco; // the same pixels seen as RGB, so that drawing it is a copy
-    int topoPaineis = 0;     // its first row, in device pixels
+    // A band of the frame with the overlay laid over it, on its way to the screen (and the same seen as RGB).
+    juce::Image faixaDeSaida, faixaDeSaidaRgb;
+    int topoPaineis = 0; // its first row, in device pixels
     float escalaCamada = 0.0f;
     juce::Rectangle<int> tamanhoCamada;
     // Steady children (knobs, selectors, step editor...) are kept as pictures made at the device resolution
@@ -177,7 +179,10 @@ private:
     struct Pintor;
     bool compor = true;
     void definirPintura();
-    void comporFilhos (juce::Rectangle<int> areaNoQuadro);
+    void comporFilhos (juce::Rectangle<int> areaNoQuadro, bool semSobreposicao);
+    // Copies the frame to the screen with the overlay laid over it band by band (one pass over the frame
+    // instead of two); false where it cannot (the overlay is then in the frame already).
+    bool copiarComSobreposicao (juce::Graphics& g, juce::Rectangle<int> areaNoQuadro);
     static void pintarFilho (juce::Graphics& g, juce::Component& filho);
     // Lays the intro's backdrop (black and its rain) into `areaNoQuadro` of the frame, where that gives
     // the pixels the intro would draw; false where it does not (the intro then draws it itself).
