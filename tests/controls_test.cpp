@@ -124,6 +124,29 @@ TEST_F (Controls, LampsLightOverTheirKnobsWhichStaySteady)
             ASSERT_EQ (vazia.getPixelAt (x, y).getAlpha(), 0);
 }
 
+TEST_F (Controls, TheDecreeButtonsHaloBreathesUnderItWhichStaysSteady)
+{
+    auto& botao = editor->botaoDecreto();
+    auto& halo = editor->haloDoDecreto();
+    EXPECT_EQ (halo.getBounds(), botao.getBounds());
+    EXPECT_EQ (editor->getIndexOfChildComponent (&halo) + 1, editor->getIndexOfChildComponent (&botao)) << "right under its button";
+    bool clica = true, filhosClicam = true;
+    halo.getInterceptsMouseClicks (clica, filhosClicam);
+    EXPECT_FALSE (clica);
+
+    // Over half a second the halo breathes and the button itself draws the same.
+    const auto corpo = pintar (botao);
+    const auto antes = pintar (halo);
+    for (int i = 0; i < 15; ++i)
+        editor->avancar (1.0 / 30.0);
+    EXPECT_TRUE (iguais (pintar (botao), corpo));
+    EXPECT_FALSE (iguais (pintar (halo), antes));
+    // On its own (no halo under it), a pulsing button draws its halo itself.
+    botao.haloAParte = false;
+    EXPECT_FALSE (iguais (pintar (botao), corpo));
+    botao.haloAParte = true;
+}
+
 TEST_F (Controls, SelectorArrowsWrapAndWriteTheirLine)
 {
     auto& s = editor->seletorEscala();

@@ -115,6 +115,31 @@ void Botao::mouseDown (const juce::MouseEvent& e)
     repaint();
 }
 
+void Botao::pintarHalo (juce::Graphics& g) const
+{
+    const auto area = getLocalBounds().toFloat();
+    const juce::Rectangle<float> b (area.getX() + 2.0f, area.getY() + 2.0f, std::max (0.0f, area.getWidth() - 4.0f),
+                                    std::max (0.0f, area.getHeight() - 4.0f));
+    const float p = 0.5f * std::sin (3.0f * float (cena.agora)) + 0.5f;
+    const float f = cena.tDecreto < -1.0 ? 0.0f : float (std::exp (-4.0 * (cena.agora - cena.tDecreto)));
+    const float brilho = 2.0f * f + p;
+    const float e = 2.0f + 2.0f * std::min (brilho, 1.5f);
+    g.setColour (cor.withAlpha (0.12f + 0.12f * std::min (brilho, 1.0f)));
+    g.fillRoundedRectangle (b.getX() - e, b.getY() - e, std::max (0.0f, b.getWidth() + 2.0f * e),
+                            std::max (0.0f, b.getHeight() + 2.0f * e), 9.0f);
+}
+
+Halo::Halo (const Botao& b) : botao (b)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void Halo::paint (juce::Graphics& g)
+{
+    if (botao.pulsa)
+        botao.pintarHalo (g);
+}
+
 void Botao::paint (juce::Graphics& g)
 {
     const auto area = getLocalBounds().toFloat();
@@ -122,16 +147,8 @@ void Botao::paint (juce::Graphics& g)
                                     std::max (0.0f, area.getHeight() - 4.0f));
     const bool ligado = sempreAceso || (aceso && aceso());
 
-    if (pulsa)
-    {
-        const float p = 0.5f * std::sin (3.0f * float (cena.agora)) + 0.5f;
-        const float f = cena.tDecreto < -1.0 ? 0.0f : float (std::exp (-4.0 * (cena.agora - cena.tDecreto)));
-        const float brilho = 2.0f * f + p;
-        const float e = 2.0f + 2.0f * std::min (brilho, 1.5f);
-        g.setColour (cor.withAlpha (0.12f + 0.12f * std::min (brilho, 1.0f)));
-        g.fillRoundedRectangle (b.getX() - e, b.getY() - e, std::max (0.0f, b.getWidth() + 2.0f * e),
-                                std::max (0.0f, b.getHeight() + 2.0f * e), 9.0f);
-    }
+    if (pulsa && ! haloAParte)
+        pintarHalo (g);
 
     if (ligado)
     {

@@ -53,11 +53,28 @@ public:
     juce::Colour cor;
     bool sempreAceso = false;
     bool pulsa = false;
+    // Its breathing halo is painted by a `Halo` under it instead of by the button itself.
+    bool haloAParte = false;
     std::function<void()> aoClicar;
     std::function<bool()> aceso;
 
+    // The breathing halo of a pulsing button, in the button's coordinates.
+    void pintarHalo (juce::Graphics&) const;
+
 private:
     const Cena& cena;
+};
+
+// A pulsing button's halo, a component of its own under the button, on the same bounds: it changes on
+// every frame, the button seldom, so that the button keeps its picture. It takes no clicks.
+class Halo : public juce::Component
+{
+public:
+    explicit Halo (const Botao& botao);
+    void paint (juce::Graphics&) override;
+
+private:
+    const Botao& botao;
 };
 
 // A selector: two arrows step through the items (wrapping), the middle opens a menu of them in groups.

@@ -168,7 +168,7 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     // Buttons
     decreto.texto = "DECRETO";
     decreto.sub = "MELODIA NOVA NA ESCALA";
-    decreto.sempreAceso = decreto.pulsa = true;
+    decreto.sempreAceso = decreto.pulsa = decreto.haloAParte = true;
     decreto.aoClicar = [this] { decretar(); };
     puxar.texto = "PUXAR FAIXA";
     puxar.cor = ui::verde;
@@ -188,6 +188,7 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     mostrar (terminal, planta::terminal);
     mostrar (osciloscopio, planta::terminal);
     mostrar (passos, planta::passos);
+    mostrar (haloDecreto, planta::decreto);
     mostrar (decreto, planta::decreto);
     mostrar (puxar, planta::puxar);
     mostrar (gravar, planta::gravar);
@@ -203,7 +204,7 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     for (auto& l : lampadas)
         guardados.push_back (&l);
     for (auto* c : std::initializer_list<juce::Component*> { &programas, &escala, &arranjo, &progressao, &ima, &ritmoBateria,
-                                                             &ritmoBaixo, &modo, &teclado, &acordes, &terminal, &passos, &puxar, &gravar })
+                                                             &ritmoBaixo, &modo, &teclado, &acordes, &terminal, &passos, &decreto, &puxar, &gravar })
         guardados.push_back (c);
 
     // Boot lines
@@ -836,21 +837,58 @@ void QuibadorEditor::paint (juce::Graphics& g)
     const auto area = (g.getClipBounds().toFloat() * escalaCamada).getSmallestIntegerContainer().getIntersection (camadaQuadro.getBounds());
     chuva.digitos (digitosDaChuva, escalaCamada * float (getWidth()) / float (LARGURA), 1.0f, cena.agora,
                    cena.flash (cena.tBumbo, 0.12));
+    constexpr int FAIXA = 32;
+    // Each band's digits, in drawing order.
+    const int faixas = (area.getHeight() + FAIXA - 1) / FAIXA;
+    if (int (digitosPorFaixa.size()) < faixas)
+        digitosPorFaixa.resize (size_t (faixas));
+    for (auto& f : digitosPorFaixa)
+        f.clear();
+    for (size_t i = 0; i < digitosDaChuva.size(); ++i)
+    {
+        const auto& d = digitosDaChuva[i];
+        const int primeira = std::max (0, (d.y - area.getY()) / FAIXA);
+        const int ultima = std::min (faixas - 1, (d.y + d.glifo->getHeight() - 1 - area.getY()) / FAIXA);
+        for (int f = primeira; f <= ultima && d.y + d.glifo->getHeight() > area.getY(); ++f)
+            digitosPorFaixa[size_t (f)].push_back (i);
+    }
+    // Where the television's screen covers the frame whole with its opaque black, nothing under it shows.
+    juce::Rectangle<int> coberto;
+    if (compor && tv.isVisible())
+    {
+        const auto r = (tv.cobertaPelaTela().toFloat() + tv.getPosition().toFloat()) * escalaNaTela();
+        coberto = juce::Rectangle<int>::leftTopRightBottom (int (std::ceil (r.getX())), int (std::ceil (r.getY())),
+                                                            int (std::floor (r.getRight())), int (std::floor (r.getBottom())));
+    }
     {
         juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readWrite);
         const juce::Image::BitmapData paineis (camadaPaineis, juce::Image::BitmapData::readOnly);
-        constexpr int FAIXA = 32;
-        for (int y = area.getY(); y < area.getBottom(); y += FAIXA)
+        for (int f = 0; f < faixas; ++f)
         {
+            const int y = area.getY() + f * FAIXA;
             const auto faixa = area.withTop (y).withHeight (std::min (FAIXA, area.getBottom() - y));
-            mistura::preencher (quadro, corDoFundo.data(), faixa);
-            for (const auto& d : digitosDaChuva)
-                if (d.y < faixa.getBottom() && d.y + d.glifo->getHeight() > faixa.getY())
+            const auto fundo = [&] (juce::Rectangle<int> parte) {
+                if (parte.isEmpty())
+                    return;
+                mistura::preencher (quadro, corDoFundo.data(), parte);
+                for (const auto i : digitosPorFaixa[size_t (f)])
                 {
+                    const auto& d = digitosDaChuva[i];
                     const juce::Image::BitmapData glifo (*d.glifo, juce::Image::BitmapData::readOnly);
-                    mistura::blit (quadro, glifo, d.x, d.y, d.alfa, faixa);
+                    mistura::blit (quadro, glifo, d.x, d.y, d.alfa, parte);
                 }
-            mistura::blit (quadro, paineis, 0, topoPaineis, 255, faixa);
+                mistura::blit (quadro, paineis, 0, topoPaineis, 255, parte);
+            };
+            const auto buraco = faixa.getIntersection (coberto);
+            if (buraco.isEmpty())
+            {
+                fundo (faixa);
+                continue;
+            }
+            fundo (faixa.withBottom (buraco.getY()));
+            fundo (faixa.withTop (buraco.getBottom()));
+            fundo (buraco.withLeft (faixa.getX()).withRight (buraco.getX()));
+            fundo (buraco.withLeft (buraco.getRight()).withRight (faixa.getRight()));
         }
     }
     // Then the children in their order, the overlay included, into the same frame: one copy to the

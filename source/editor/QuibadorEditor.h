@@ -86,6 +86,7 @@ public:
     // The lamp over level knob i (0..4).
     Lampada& lampada (int i) { return lampadas[i]; }
     Botao& botaoDecreto() { return decreto; }
+    Halo& haloDoDecreto() { return haloDecreto; }
     Botao& botaoPuxar() { return puxar; }
     Botao& botaoGravar() { return gravar; }
     Navegador& seletorProgramas() { return programas; }
@@ -148,6 +149,7 @@ private:
     Medidor medidor { cena };
     FazOQ fazOQ { cena };
     Botao decreto { cena }, puxar { cena }, gravar { cena };
+    Halo haloDecreto { decreto };
     Navegador programas, escala, arranjo, progressao, ima, ritmoBateria, ritmoBaixo, modo;
     Knob knobs[quibador::NUM_SOM];
     static constexpr int NUM_LAMPADAS = 5;
@@ -163,7 +165,8 @@ private:
     juce::Image camadaPaineis;               // from the shadow band (canvas y 280) down: nothing is drawn above it
     juce::Image camadaQuadro;                // background, rain and panels composed for the frame being painted (opaque)
     std::vector<Chuva::Digito> digitosDaChuva;
-    juce::Image quadroOpaco; // the same pixels seen as RGB, so that drawing it is a copy
+    std::vector<std::vector<size_t>> digitosPorFaixa; // which of them fall on each band of rows
+    juce::Image quadroOpaco;                          // the same pixels seen as RGB, so that drawing it is a copy
     // A band of the frame with the overlay laid over it, on its way to the screen (and the same seen as RGB).
     juce::Image faixaDeSaida, faixaDeSaidaRgb;
     int topoPaineis = 0; // its first row, in device pixels

@@ -14,13 +14,25 @@ Tv::Tv (const Cena& c) : cena (c), grao (ui::grao (7, 0.35f))
     setInterceptsMouseClicks (false, false);
 }
 
+juce::Rectangle<float> Tv::tela() const
+{
+    const float w = float (getWidth()), h = float (getHeight());
+    return { 12.0f, 12.0f, std::max (0.0f, w - 24.0f), std::max (0.0f, std::max (0.0f, h - 24.0f) - 12.0f) };
+}
+
+juce::Rectangle<int> Tv::cobertaPelaTela() const
+{
+    // Inside its rounded outline's straight sides, two units in for antialiased edges between device pixels.
+    return tela().getSmallestIntegerContainer().reduced (2, 16);
+}
+
 void Tv::paint (juce::Graphics& g)
 {
     const auto b = getLocalBounds().toFloat();
     const float w = b.getWidth(), h = b.getHeight();
     const float t = float (cena.agora);
 
-    const juce::Rectangle<float> tela (12.0f, 12.0f, std::max (0.0f, w - 24.0f), std::max (0.0f, std::max (0.0f, h - 24.0f) - 12.0f));
+    const auto tela = Tv::tela();
     const float sx = tela.getX(), sy = tela.getY(), sw = tela.getWidth(), sh = tela.getHeight(), sb = sy + sh;
     const float cx = tela.getCentreX(), cy = tela.getCentreY();
 
@@ -75,7 +87,7 @@ void Tv::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState semTela (g);
         const auto dentro = tela.getSmallestIntegerContainer();
         g.excludeClipRegion (dentro.reduced (16, 2));
-        g.excludeClipRegion (dentro.reduced (2, 16));
+        g.excludeClipRegion (cobertaPelaTela());
         g.drawImageTransformed (camadaGabinete, naTela);
     }
     else

@@ -15,11 +15,17 @@ public:
     // The caption under the star: roman numeral, the bar in its group of four, the section if any.
     static juce::String legenda (const Cena& cena, const char* romano);
 
+    // The part of its screen that the screen's opaque black covers whole wherever the television falls on
+    // device pixels, in its own coordinates: nothing drawn under it shows.
+    juce::Rectangle<int> cobertaPelaTela() const;
+
     // Cabinet, vignette and grain tile from layers made once per size and pixel scale (tests switch it off to
     // compare).
     bool guardarCamadas = true;
 
 private:
+    // The screen, in its own coordinates.
+    juce::Rectangle<float> tela() const;
     const Cena& cena;
     juce::Image grao;
     juce::Image camadaGabinete, camadaVinheta, graoNaTela;
