@@ -822,6 +822,7 @@ void QuibadorEditor::desenharPaineis (float p)
     g.drawText ("NOTA", planta::rotuloNota, juce::Justification::centred, true);
     g.drawText ("OITAVA", planta::rotuloOitava, juce::Justification::centred, true);
     g.drawText ("LIGA", planta::rotuloLiga, juce::Justification::centred, true);
+    trechosDosPaineis.preparar (juce::Image::BitmapData (camadaPaineis, juce::Image::BitmapData::readOnly));
 }
 
 void QuibadorEditor::paint (juce::Graphics& g)
@@ -877,7 +878,7 @@ void QuibadorEditor::paint (juce::Graphics& g)
                     const juce::Image::BitmapData glifo (*d.glifo, juce::Image::BitmapData::readOnly);
                     mistura::blit (quadro, glifo, d.x, d.y, d.alfa, parte);
                 }
-                mistura::blit (quadro, paineis, 0, topoPaineis, 255, parte);
+                trechosDosPaineis.sobre (quadro, paineis, topoPaineis, parte);
             };
             const auto buraco = faixa.getIntersection (coberto);
             if (buraco.isEmpty())
@@ -897,12 +898,22 @@ void QuibadorEditor::paint (juce::Graphics& g)
     // The RGB view makes the software renderer copy the frame; other renderers (OpenGL uploads images as
     // tightly packed pixels) are given the frame itself, opaque, which they draw the same.
     const bool software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) != nullptr;
-    const bool sobreposicaoNaCopia = compor && software && crt.isVisible() && getChildren().getLast() == &crt
-                                     && Crt::forcaGlitch (cena) <= 0.0f;
+    const bool sobreposicaoNaCopia = compor && software && crt.isVisible() && Crt::forcaGlitch (cena) <= 0.0f && nadaCompostoSobre (crt);
     if (compor)
         comporFilhos (area, sobreposicaoNaCopia);
     if (! (sobreposicaoNaCopia && copiarComSobreposicao (g, area)))
         g.drawImageTransformed (software ? quadroOpaco : camadaQuadro, juce::AffineTransform::scale (1.0f / escalaCamada));
+}
+
+bool QuibadorEditor::nadaCompostoSobre (const juce::Component& filho) const
+{
+    // Children above it that the editor does not compose (the framework's corner resizer) are painted by the
+    // framework after the frame, wherever the overlay went.
+    const auto& filhos = getChildren();
+    for (int i = filhos.indexOf (const_cast<juce::Component*> (&filho)) + 1; i < filhos.size(); ++i)
+        if (dynamic_cast<Pintor*> (filhos[i]->getCachedComponentImage()) != nullptr && filhos[i]->isVisible())
+            return false;
+    return filhos.contains (const_cast<juce::Component*> (&filho));
 }
 
 bool QuibadorEditor::copiarComSobreposicao (juce::Graphics& g, juce::Rectangle<int> area)
@@ -910,6 +921,7 @@ bool QuibadorEditor::copiarComSobreposicao (juce::Graphics& g, juce::Rectangle<i
     // The overlay covers the editor from its corner, at the frame's own device pixels.
     if (crt.getPosition() != juce::Point<int>() || area.isEmpty())
         return false;
+    ++copiasComSobreposicao;
     constexpr int FAIXA = 32;
     if (faixaDeSaida.getWidth() != camadaQuadro.getWidth())
     {

@@ -14,6 +14,7 @@
 #include "../scenes/Chuva.h"
 #include "../scenes/Rosto.h"
 #include "../scenes/FazOQ.h"
+#include "../scenes/Mistura.h"
 #include "../scenes/Titulo.h"
 #include "../scenes/Crt.h"
 #include "../scenes/Tv.h"
@@ -87,6 +88,8 @@ public:
     Lampada& lampada (int i) { return lampadas[i]; }
     Botao& botaoDecreto() { return decreto; }
     Halo& haloDoDecreto() { return haloDecreto; }
+    // How many frames went to the screen with the overlay laid on the way.
+    int quadrosComSobreposicaoNaCopia() const { return copiasComSobreposicao; }
     Botao& botaoPuxar() { return puxar; }
     Botao& botaoGravar() { return gravar; }
     Navegador& seletorProgramas() { return programas; }
@@ -163,6 +166,7 @@ private:
     std::unique_ptr<Sonda> sonda;            // reads the driver's renderer when the context is made
     std::vector<juce::PixelARGB> corDoFundo; // the background gradient's colour on each row of device pixels
     juce::Image camadaPaineis;               // from the shadow band (canvas y 280) down: nothing is drawn above it
+    mistura::Trechos trechosDosPaineis;      // its flat runs
     juce::Image camadaQuadro;                // background, rain and panels composed for the frame being painted (opaque)
     std::vector<Chuva::Digito> digitosDaChuva;
     std::vector<std::vector<size_t>> digitosPorFaixa; // which of them fall on each band of rows
@@ -186,6 +190,9 @@ private:
     // Copies the frame to the screen with the overlay laid over it band by band (one pass over the frame
     // instead of two); false where it cannot (the overlay is then in the frame already).
     bool copiarComSobreposicao (juce::Graphics& g, juce::Rectangle<int> areaNoQuadro);
+    int copiasComSobreposicao = 0;
+    // Whether no child the editor composes lies above this one.
+    bool nadaCompostoSobre (const juce::Component& filho) const;
     static void pintarFilho (juce::Graphics& g, juce::Component& filho);
     // Lays the intro's backdrop (black and its rain) into `areaNoQuadro` of the frame, where that gives
     // the pixels the intro would draw; false where it does not (the intro then draws it itself).

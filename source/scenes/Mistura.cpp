@@ -75,8 +75,46 @@ __attribute__ ((target ("avx2"))) int graoAvx2 (juce::PixelARGB* destino, const 
     return k;
 }
 
+// One colour over n pixels with the arithmetic of `linhaAvx2` at full strength; returns how many it did.
+__attribute__ ((target ("avx2"))) int umaCorAvx2 (juce::PixelARGB* d, juce::PixelARGB cor, int n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sp = _mm256_set1_epi32 (int (cor.getNativeARGB()));
+    const __m256i sBaixo = _mm256_unpacklo_epi8 (sp, zero), sAlto = _mm256_unpackhi_epi8 (sp, zero);
+    const __m256i a = _mm256_set1_epi16 (short (256 - cor.getAlpha()));
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i dp = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (d + i));
+        const __m256i dBaixo = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (dp, zero), a), 8);
+        const __m256i dAlto = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (dp, zero), a), 8);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (d + i),
+                             _mm256_packus_epi16 (_mm256_add_epi16 (sBaixo, dBaixo), _mm256_add_epi16 (sAlto, dAlto)));
+    }
+    return i;
+}
+
 const bool temAvx2 = __builtin_cpu_supports ("avx2");
 #endif
+
+// One colour over n pixels: the pixels `linha` gives with a row of that colour at full strength.
+void umaCor (juce::PixelARGB* d, juce::PixelARGB cor, int n)
+{
+    if (cor.getNativeARGB() == 0)
+        return;
+    if (cor.getAlpha() == 255)
+    {
+        std::fill_n (d, n, cor);
+        return;
+    }
+    int i = 0;
+#if QUIBADOR_AVX2
+    if (temAvx2)
+        i = umaCorAvx2 (d, cor, n);
+#endif
+    for (; i < n; ++i)
+        misturar (d[i], cor, 256u);
+}
 
 void linha (juce::PixelARGB* d, const juce::PixelARGB* s, int n, uint32_t e)
 {
@@ -196,6 +234,60 @@ void graoSobreAlfa (juce::PixelARGB* destino, const uint8_t* alfas, const juce::
         }
         i += trecho;
         coluna = 0;
+    }
+}
+
+void Trechos::preparar (const juce::Image::BitmapData& imagem)
+{
+    jassert (imagem.pixelFormat == juce::Image::ARGB && imagem.pixelStride == 4);
+    // Runs of one colour shorter than this are left with the pixels around them (not worth a call).
+    constexpr int MINIMO = 16;
+    trechos.clear();
+    linhas.assign (1, 0);
+    for (int y = 0; y < imagem.height; ++y)
+    {
+        const auto* p = reinterpret_cast<const juce::PixelARGB*> (imagem.getLinePointer (y));
+        int x = 0, inicioPixels = 0;
+        while (x < imagem.width)
+        {
+            int fim = x + 1;
+            while (fim < imagem.width && p[fim].getNativeARGB() == p[x].getNativeARGB())
+                ++fim;
+            if (fim - x >= MINIMO)
+            {
+                if (x > inicioPixels)
+                    trechos.push_back ({ inicioPixels, x, pixels, {} });
+                trechos.push_back ({ x, fim, p[x].getNativeARGB() == 0 ? claro : liso, p[x] });
+                inicioPixels = fim;
+            }
+            x = fim;
+        }
+        if (imagem.width > inicioPixels)
+            trechos.push_back ({ inicioPixels, imagem.width, pixels, {} });
+        linhas.push_back (trechos.size());
+    }
+}
+
+void Trechos::sobre (juce::Image::BitmapData& destino, const juce::Image::BitmapData& imagem, int y0, juce::Rectangle<int> area)
+{
+    area = area.getIntersection ({ 0, y0, imagem.width, int (linhas.size()) - 1 }).getIntersection ({ destino.width, destino.height });
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        auto* d = reinterpret_cast<juce::PixelARGB*> (destino.getLinePointer (y));
+        const auto* s = reinterpret_cast<const juce::PixelARGB*> (imagem.getLinePointer (y - y0));
+        for (size_t i = linhas[size_t (y - y0)]; i < linhas[size_t (y - y0) + 1]; ++i)
+        {
+            const auto& t = trechos[i];
+            const int x0 = std::max (t.x0, area.getX()), x1 = std::min (t.x1, area.getRight());
+            if (x0 >= x1 || t.tipo == claro)
+                continue;
+            if (t.tipo == pixels)
+            {
+                linha (d + x0, s + x0, x1 - x0, 256u);
+                continue;
+            }
+            umaCor (d + x0, t.cor, x1 - x0);
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 // Composites of our own for the layers that cover the whole window on every frame. They do the pixel
 // arithmetic of the framework's software renderer (premultiplied 8-bit ARGB, its rounding and clamping)
 // four pixels at a time, so they give its pixels without a renderer call, a clip region and an edge table
@@ -25,6 +27,33 @@ void preencher (juce::Image::BitmapData& destino, const juce::PixelARGB* cores, 
 // The same pixels as drawing the tile at full opacity over the layer.
 void graoSobreAlfa (juce::PixelARGB* destino, const uint8_t* alfas, const juce::PixelARGB* linhaTile, int larguraTile,
                     int coluna, int n);
+
+// An ARGB image kept with the runs of each of its rows: clear runs, runs of one colour, and the rest. Laid
+// over a frame it gives the pixels `sobre` gives with its rows, and reads from the image only the pixels
+// outside those runs (a layer of large flat shapes costs little more than its edges).
+class Trechos
+{
+public:
+    void preparar (const juce::Image::BitmapData& imagem);
+    // Lays the image, its top-left corner at (0, y0), over `area` of `destino` at full opacity.
+    void sobre (juce::Image::BitmapData& destino, const juce::Image::BitmapData& imagem, int y0, juce::Rectangle<int> area);
+
+private:
+    enum Tipo : uint8_t
+    {
+        claro,
+        liso,
+        pixels
+    };
+    struct Trecho
+    {
+        int x0, x1;
+        Tipo tipo;
+        juce::PixelARGB cor;
+    };
+    std::vector<Trecho> trechos;
+    std::vector<size_t> linhas; // where each row's runs begin in `trechos`, and one past the last row's
+};
 
 // A float opacity as the renderer turns it into a colour's alpha.
 int alfa (float opacidade);
