@@ -14,6 +14,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
 #include <cmath>
 
 TEST (Screens, TelevisionPicturesAndMarks)
@@ -109,6 +110,43 @@ TEST (Lettering, TitleGlitchesPeriodicallyAndOnSnares)
     EXPECT_NEAR (Titulo::franja (c), 1.5f + 1.5f * std::exp (-1.0f), 1e-5f);
     c.tGlitch = 1.1;
     EXPECT_NEAR (Titulo::glitch (c), 1.0f, 1e-6f);
+}
+
+TEST (Lettering, TitlePartsLaidInOrderAreTheWholeTitle)
+{
+    Cena c;
+    Titulo inteiro (c), franjas (c, Titulo::Parte::franjas), cromo (c, Titulo::Parte::cromo), brilho (c, Titulo::Parte::brilhoENeon),
+        contorno (c, Titulo::Parte::contornoELinhas);
+    for (auto* t : { &inteiro, &franjas, &cromo, &brilho, &contorno })
+        t->setSize (452, 200);
+    const auto sobreOFundo = [] (std::initializer_list<Titulo*> quais, float escala) {
+        juce::Image imagem (juce::Image::ARGB, juce::roundToInt (452 * escala), juce::roundToInt (200 * escala), true);
+        juce::Graphics g (imagem);
+        g.fillAll (juce::Colour (0xFF04100A));
+        g.addTransform (juce::AffineTransform::scale (escala));
+        for (auto* t : quais)
+            t->paintEntireComponent (g, false);
+        return imagem;
+    };
+    // Steady, with the highlight over the letters, on a snare, and glitching (the letters cut into bands).
+    for (const double agora : { 1.0, 2.2, 2.5, 3.75 })
+        for (const float escala : { 1.0f, 1.5f, 2.0f })
+        {
+            c.agora = agora;
+            c.tCaixa = 2.45;
+            EXPECT_TRUE (iguais (sobreOFundo ({ &franjas, &cromo, &brilho, &contorno }, escala), sobreOFundo ({ &inteiro }, escala)))
+                << agora << " s at " << escala;
+        }
+
+    // Between glitches the chrome and the outline stay still; the fringes follow the snare, the highlight
+    // and the neon move.
+    c.agora = 1.0;
+    const auto antes = std::array { pintar (franjas), pintar (cromo), pintar (brilho), pintar (contorno) };
+    c.agora = 2.5;
+    EXPECT_FALSE (iguais (pintar (franjas), antes[0]));
+    EXPECT_TRUE (iguais (pintar (cromo), antes[1]));
+    EXPECT_FALSE (iguais (pintar (brilho), antes[2]));
+    EXPECT_TRUE (iguais (pintar (contorno), antes[3]));
 }
 
 TEST (Lettering, SloganBeatClock)

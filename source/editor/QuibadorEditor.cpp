@@ -178,7 +178,8 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     gravar.aoClicar = [this] { alternarGravar(); };
 
     // The rest, bottom to top
-    mostrar (titulo, planta::titulo);
+    for (auto* parte : { &franjasDoTitulo, &cromoDoTitulo, &brilhoDoTitulo, &contornoDoTitulo })
+        mostrar (*parte, planta::titulo);
     mostrar (programas, planta::programas);
     mostrar (tv, planta::tv);
     mostrar (cabeca, planta::cabeca);
@@ -204,7 +205,7 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     for (auto& l : lampadas)
         guardados.push_back (&l);
     for (auto* c : std::initializer_list<juce::Component*> { &programas, &escala, &arranjo, &progressao, &ima, &ritmoBateria,
-                                                             &ritmoBaixo, &modo, &teclado, &acordes, &terminal, &passos, &decreto, &puxar, &gravar })
+                                                             &ritmoBaixo, &modo, &teclado, &acordes, &terminal, &passos, &decreto, &puxar, &gravar, &cromoDoTitulo, &contornoDoTitulo })
         guardados.push_back (c);
 
     // Boot lines

@@ -140,7 +140,8 @@ private:
     QuibadorProcessor& processador;
     Cena cena;
     Chuva chuva { LARGURA, ALTURA };
-    Titulo titulo { cena };
+    Titulo franjasDoTitulo { cena, Titulo::Parte::franjas }, cromoDoTitulo { cena, Titulo::Parte::cromo },
+        brilhoDoTitulo { cena, Titulo::Parte::brilhoENeon }, contornoDoTitulo { cena, Titulo::Parte::contornoELinhas };
     Tv tv { cena };
     Cabeca cabeca { cena };
     Acordes acordes { cena };

@@ -56,15 +56,18 @@ void neon (juce::Graphics& g, const juce::Path& caminho, float k)
     g.fillPath (caminho);
 }
 
-void cromado (juce::Graphics& g, const juce::Path& caminho, float t)
+void cromado (juce::Graphics& g, const juce::Path& caminho, float t, int camadas)
 {
     const auto b = caminho.getBounds();
     juce::ColourGradient base (juce::Colours::white, 0.0f, b.getY(), juce::Colour (0xFF4B535E), 0.0f, b.getBottom(), false);
     base.addColour (0.45, juce::Colour (0xFFAAB3BD));
     base.addColour (0.5, juce::Colour (0xFF2B3038));
     base.addColour (0.56, juce::Colour (0xFFE9EEF3));
-    g.setGradientFill (base);
-    g.fillPath (caminho);
+    if ((camadas & cromo) != 0)
+    {
+        g.setGradientFill (base);
+        g.fillPath (caminho);
+    }
 
     const float s = std::fmod (t * 160.0f, 400.0f + b.getWidth());
     // The highlight is clear (nothing to blend) beyond 40 units either side of its centre: only its band, with
@@ -73,7 +76,7 @@ void cromado (juce::Graphics& g, const juce::Path& caminho, float t)
     const float c = s + b.getX() - 200.0f;
     const auto faixa = juce::Rectangle<float> (b.getX() - 4.0f, b.getY() - 4.0f, std::max (0.0f, b.getWidth() + 8.0f), std::max (0.0f, b.getHeight() + 8.0f))
                            .getIntersection ({ c - 44.0f, b.getY() - 4.0f, 88.0f, std::max (0.0f, b.getHeight() + 8.0f) });
-    if (! faixa.isEmpty())
+    if (! faixa.isEmpty() && (camadas & brilho) != 0)
     {
         juce::Graphics::ScopedSaveState estado (g);
         g.reduceClipRegion (caminho);
@@ -84,20 +87,28 @@ void cromado (juce::Graphics& g, const juce::Path& caminho, float t)
         g.fillRect (faixa);
     }
 
-    g.setColour (juce::Colours::black.withAlpha (0.8f));
-    tracar (g, caminho, juce::PathStrokeType (1.4f));
+    if ((camadas & contorno) != 0)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.8f));
+        tracar (g, caminho, juce::PathStrokeType (1.4f));
+    }
 }
 
-void nomeComGlitch (juce::Graphics& g, const juce::Path& caminho, float t, float glitch, float d)
+void nomeComGlitch (juce::Graphics& g, const juce::Path& caminho, float t, float glitch, float d, int camadas)
 {
-    g.setColour (ui::vermelho.withAlpha (0.75f));
-    g.fillPath (caminho, juce::AffineTransform::translation (-d, 0.0f));
-    g.setColour (ui::ciano.withAlpha (0.6f));
-    g.fillPath (caminho, juce::AffineTransform::translation (d, 0.0f));
-
-    if (glitch < 0.05f)
+    if ((camadas & franjas) != 0)
     {
-        cromado (g, caminho, t);
+        g.setColour (ui::vermelho.withAlpha (0.75f));
+        g.fillPath (caminho, juce::AffineTransform::translation (-d, 0.0f));
+        g.setColour (ui::ciano.withAlpha (0.6f));
+        g.fillPath (caminho, juce::AffineTransform::translation (d, 0.0f));
+    }
+    if ((camadas & todasAsCamadas & ~franjas) == 0)
+        return;
+
+    if (glitch < GLITCH_EM_FAIXAS)
+    {
+        cromado (g, caminho, t, camadas);
         return;
     }
 
@@ -115,6 +126,6 @@ void nomeComGlitch (juce::Graphics& g, const juce::Path& caminho, float t, float
         g.reduceClipRegion (r.getX(), topo, r.getWidth(), base - topo);
         const float o = (aleatorio.nextFloat() - 0.5f) * 24.0f * glitch;
         g.addTransform (juce::AffineTransform::translation (o, 0.0f));
-        cromado (g, caminho, t);
+        cromado (g, caminho, t, camadas);
     }
 }

@@ -7,8 +7,9 @@
 
 const char* const Titulo::CREDITO = u8"QUIBADOR AUDIO · FEITO PARA A NOITE";
 
-Titulo::Titulo (const Cena& c)
+Titulo::Titulo (const Cena& c, Parte p)
     : cena (c),
+      parte (p),
       nome (textoEmPath ("QUIBADOR", ui::impact (124.0f), 2.0f, 112.0f)),
       numero (textoEmPath ("24600", ui::impact (54.0f), 4.0f, 178.0f))
 {
@@ -28,8 +29,23 @@ float Titulo::franja (const Cena& c)
 void Titulo::paint (juce::Graphics& g)
 {
     const float t = float (cena.agora);
-    nomeComGlitch (g, nome, t, glitch (cena), franja (cena));
-    neon (g, numero, 0.75f + 0.25f * std::sin (23.0f * t) * std::sin (3.1f * t) + 0.3f * cena.flash (cena.tBumbo, 0.12));
+    const bool tudo = parte == Parte::tudo;
+    // Cut into bands, the chrome, its highlight and its outline are laid band by band: all three go with the
+    // chrome then, so that the pixels two bands share are laid in the same order.
+    const bool emFaixas = glitch (cena) >= GLITCH_EM_FAIXAS;
+    const int camadas = tudo                          ? todasAsCamadas
+                        : parte == Parte::franjas     ? franjas
+                        : parte == Parte::cromo       ? (emFaixas ? cromo | brilho | contorno : cromo)
+                        : emFaixas                    ? 0
+                        : parte == Parte::brilhoENeon ? brilho
+                                                      : contorno;
+    nomeComGlitch (g, nome, t, glitch (cena), franja (cena), camadas);
+    // The number and the small lines lie apart from the name (and from each other): drawn with the name's
+    // highlight and outline, they give the same picture as drawn after the whole name.
+    if (tudo || parte == Parte::brilhoENeon)
+        neon (g, numero, 0.75f + 0.25f * std::sin (23.0f * t) * std::sin (3.1f * t) + 0.3f * cena.flash (cena.tBumbo, 0.12));
+    if (! (tudo || parte == Parte::contornoELinhas))
+        return;
 
     g.setColour (ui::verde);
     g.setFont (ui::din (16.0f).withExtraKerningFactor (0.14f));
