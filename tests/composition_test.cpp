@@ -330,7 +330,6 @@ TEST_F (EditorFrame, ComposedFrameIsTheFrameworksPicture)
         float escala;
     };
     int quadros = 0;
-    const int naCopiaAntes = editor->quadrosComSobreposicaoNaCopia();
     for (const auto& k : { Caso { 1180, 854, 1.0f }, Caso { 826, 598, 1.0f }, Caso { 1180, 854, 1.5f }, Caso { 1180, 854, 2.0f },
                            Caso { 1770, 1281, 1.0f }, Caso { 826, 598, 2.0f }, Caso { 1770, 1281, 1.5f } })
     {
@@ -346,7 +345,6 @@ TEST_F (EditorFrame, ComposedFrameIsTheFrameworksPicture)
         }
         editor->comporQuadro (true);
     }
-    EXPECT_GT (editor->quadrosComSobreposicaoNaCopia(), naCopiaAntes) << "frames with the overlay laid on the way out were compared";
 }
 
 TEST_F (EditorFrame, ComposedIntroIsTheFrameworksPicture)

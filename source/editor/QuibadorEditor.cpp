@@ -673,7 +673,7 @@ void QuibadorEditor::pintarFilho (juce::Graphics& g, juce::Component& filho)
     }
 }
 
-void QuibadorEditor::comporFilhos (juce::Rectangle<int> area, bool semSobreposicao)
+void QuibadorEditor::comporFilhos (juce::Rectangle<int> area)
 {
     // Clipped to the frame's device pixels being painted (the clip in the editor's units may end halfway
     // through a device pixel, where the framework paints the whole pixel).
@@ -689,8 +689,6 @@ void QuibadorEditor::comporFilhos (juce::Rectangle<int> area, bool semSobreposic
 
         if (filho == &crt)
         {
-            if (semSobreposicao)
-                continue;
             {
                 juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readWrite);
                 crt.aplicar (quadro, area, escalaNaTela());
@@ -894,54 +892,11 @@ void QuibadorEditor::paint (juce::Graphics& g)
         }
     }
     // Then the children in their order, the overlay included, into the same frame: one copy to the
-    // screen instead of a blend per child, and the overlay's grain laid down eight pixels at a time. When
-    // nothing is drawn over the overlay, it is laid on the frame's way to the screen.
+    // screen instead of a blend per child, and the overlay's grain laid down eight pixels at a time.
+    if (compor)
+        comporFilhos (area);
     // The RGB view makes the software renderer copy the frame; other renderers (OpenGL uploads images as
     // tightly packed pixels) are given the frame itself, opaque, which they draw the same.
     const bool software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) != nullptr;
-    const bool sobreposicaoNaCopia = compor && software && crt.isVisible() && Crt::forcaGlitch (cena) <= 0.0f && nadaCompostoSobre (crt);
-    if (compor)
-        comporFilhos (area, sobreposicaoNaCopia);
-    if (! (sobreposicaoNaCopia && copiarComSobreposicao (g, area)))
-        g.drawImageTransformed (software ? quadroOpaco : camadaQuadro, juce::AffineTransform::scale (1.0f / escalaCamada));
-}
-
-bool QuibadorEditor::nadaCompostoSobre (const juce::Component& filho) const
-{
-    // Children above it that the editor does not compose (the framework's corner resizer) are painted by the
-    // framework after the frame, wherever the overlay went.
-    const auto& filhos = getChildren();
-    for (int i = filhos.indexOf (const_cast<juce::Component*> (&filho)) + 1; i < filhos.size(); ++i)
-        if (dynamic_cast<Pintor*> (filhos[i]->getCachedComponentImage()) != nullptr && filhos[i]->isVisible())
-            return false;
-    return filhos.contains (const_cast<juce::Component*> (&filho));
-}
-
-bool QuibadorEditor::copiarComSobreposicao (juce::Graphics& g, juce::Rectangle<int> area)
-{
-    // The overlay covers the editor from its corner, at the frame's own device pixels.
-    if (crt.getPosition() != juce::Point<int>() || area.isEmpty())
-        return false;
-    ++copiasComSobreposicao;
-    constexpr int FAIXA = 32;
-    if (faixaDeSaida.getWidth() != camadaQuadro.getWidth())
-    {
-        faixaDeSaida = juce::Image (juce::Image::ARGB, camadaQuadro.getWidth(), FAIXA, false);
-        faixaDeSaidaRgb = mistura::comoRgb (faixaDeSaida);
-    }
-    for (int y = area.getY(); y < area.getBottom(); y += FAIXA)
-    {
-        const auto faixa = area.withTop (y).withHeight (std::min (FAIXA, area.getBottom() - y));
-        {
-            const juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readOnly);
-            juce::Image::BitmapData saida (faixaDeSaida, juce::Image::BitmapData::writeOnly);
-            crt.aplicarCopiando (quadro, saida, faixa, escalaNaTela());
-        }
-        // Only the band's own pixels: the rest of the band image is left from other bands.
-        const auto pixels = faixa.getWidth() == faixaDeSaida.getWidth() && faixa.getHeight() == FAIXA
-                                ? faixaDeSaidaRgb
-                                : faixaDeSaidaRgb.getClippedImage (faixa.withY (0));
-        g.drawImageTransformed (pixels, juce::AffineTransform::translation (float (faixa.getX()), float (faixa.getY())).scaled (1.0f / escalaCamada));
-    }
-    return true;
+    g.drawImageTransformed (software ? quadroOpaco : camadaQuadro, juce::AffineTransform::scale (1.0f / escalaCamada));
 }

@@ -88,8 +88,6 @@ public:
     Lampada& lampada (int i) { return lampadas[i]; }
     Botao& botaoDecreto() { return decreto; }
     Halo& haloDoDecreto() { return haloDecreto; }
-    // How many frames went to the screen with the overlay laid on the way.
-    int quadrosComSobreposicaoNaCopia() const { return copiasComSobreposicao; }
     Botao& botaoPuxar() { return puxar; }
     Botao& botaoGravar() { return gravar; }
     Navegador& seletorProgramas() { return programas; }
@@ -172,9 +170,7 @@ private:
     std::vector<Chuva::Digito> digitosDaChuva;
     std::vector<std::vector<size_t>> digitosPorFaixa; // which of them fall on each band of rows
     juce::Image quadroOpaco;                          // the same pixels seen as RGB, so that drawing it is a copy
-    // A band of the frame with the overlay laid over it, on its way to the screen (and the same seen as RGB).
-    juce::Image faixaDeSaida, faixaDeSaidaRgb;
-    int topoPaineis = 0; // its first row, in device pixels
+    int topoPaineis = 0;                              // its first row, in device pixels
     float escalaCamada = 0.0f;
     juce::Rectangle<int> tamanhoCamada;
     // Steady children (knobs, selectors, step editor...) are kept as pictures made at the device resolution
@@ -187,13 +183,7 @@ private:
     struct Pintor;
     bool compor = true;
     void definirPintura();
-    void comporFilhos (juce::Rectangle<int> areaNoQuadro, bool semSobreposicao);
-    // Copies the frame to the screen with the overlay laid over it band by band (one pass over the frame
-    // instead of two); false where it cannot (the overlay is then in the frame already).
-    bool copiarComSobreposicao (juce::Graphics& g, juce::Rectangle<int> areaNoQuadro);
-    int copiasComSobreposicao = 0;
-    // Whether no child the editor composes lies above this one.
-    bool nadaCompostoSobre (const juce::Component& filho) const;
+    void comporFilhos (juce::Rectangle<int> areaNoQuadro);
     static void pintarFilho (juce::Graphics& g, juce::Component& filho);
     // Lays the intro's backdrop (black and its rain) into `areaNoQuadro` of the frame, where that gives
     // the pixels the intro would draw; false where it does not (the intro then draws it itself).

@@ -8,7 +8,6 @@
 #include "../theory/Escalas.h"
 
 #include <cmath>
-#include <cstring>
 
 Crt::Crt (const Cena& c)
     : cena (c), graos { ui::grao (100, 0.16f), ui::grao (101, 0.16f), ui::grao (102, 0.16f) }
@@ -89,32 +88,15 @@ void Crt::linhaComposta (juce::PixelARGB* destino, int y, int tile, int ax, int 
 
 void Crt::aplicar (juce::Image::BitmapData& quadro, juce::Rectangle<int> area, float s)
 {
-    sobrepor (quadro, quadro, area, 0, s);
-}
-
-void Crt::aplicarCopiando (const juce::Image::BitmapData& quadro, juce::Image::BitmapData& saida, juce::Rectangle<int> area, float s)
-{
-    sobrepor (quadro, saida, area, area.getY(), s);
-}
-
-void Crt::sobrepor (const juce::Image::BitmapData& de, juce::Image::BitmapData& para, juce::Rectangle<int> area, int primeiraLinha, float s)
-{
     prepararCamada (s);
-    area = area.getIntersection ({ de.width, de.height });
-    const auto coberta = area.getIntersection (camada.getBounds());
+    area = area.getIntersection (camada.getBounds()).getIntersection ({ quadro.width, quadro.height });
     int tile = 0, ax = 0, ay = 0;
     quadroDoGrao (tile, ax, ay);
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
-        auto* destino = para.getPixelPointer (area.getX(), y - primeiraLinha);
-        const auto* origem = de.getPixelPointer (area.getX(), y);
-        if (destino != origem)
-            std::memcpy (destino, origem, size_t (area.getWidth()) * sizeof (juce::PixelARGB));
-        if (y < coberta.getY() || y >= coberta.getBottom() || coberta.isEmpty())
-            continue;
         linhaComposta (linha.data(), y, tile, ax, ay);
-        mistura::sobre (reinterpret_cast<juce::PixelARGB*> (destino) + (coberta.getX() - area.getX()), linha.data() + coberta.getX(),
-                        coberta.getWidth());
+        mistura::sobre (reinterpret_cast<juce::PixelARGB*> (quadro.getPixelPointer (area.getX(), y)), linha.data() + area.getX(),
+                        area.getWidth());
     }
 }
 

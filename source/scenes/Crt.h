@@ -25,10 +25,6 @@ public:
     // overlay's corner on its first pixel: lays the layer and the grain over `area` of its frame (the pixels
     // `paint` gives there), then draws the glitch lines with the context.
     void aplicar (juce::Image::BitmapData& quadro, juce::Rectangle<int> area, float escalaPixel);
-    // The same over the rows of `area` on the frame's way out, leaving the frame as it is: the result is
-    // written to `saida`, whose first row is the area's first row (a band that stays in the cache).
-    void aplicarCopiando (const juce::Image::BitmapData& quadro, juce::Image::BitmapData& saida, juce::Rectangle<int> area,
-                          float escalaPixel);
     void linhasDeGlitch (juce::Graphics& g) const;
 
 private:
@@ -46,8 +42,6 @@ private:
     void prepararCamada (float escalaPixel);
     void quadroDoGrao (int& tile, int& ax, int& ay) const;
     void linhaComposta (juce::PixelARGB* destino, int y, int tile, int ax, int ay) const;
-    void sobrepor (const juce::Image::BitmapData& de, juce::Image::BitmapData& para, juce::Rectangle<int> area, int primeiraLinha,
-                   float escalaPixel);
     static constexpr int FAIXA = 32;
     juce::Image faixa; // a band of rows of layer and grain composed, drawn one band at a time
 };
