@@ -55,45 +55,21 @@ Tempos medir (int quadros, A&& antes, F&& quadro)
     return resumir (std::move (tempos));
 }
 
-// One frame as a window of that pixel scale paints it.
+// One frame as a window of that pixel scale paints it: through the context the look and feel makes for a
+// window's image (the editor's own while it is open), scaled to the window's pixels.
 void pintarQuadro (QuibadorEditor& editor, juce::Image& quadro, float escala)
 {
-    juce::Graphics g (quadro);
-    g.addTransform (juce::AffineTransform::scale (escala));
+    auto contexto = juce::LookAndFeel::getDefaultLookAndFeel().createGraphicsContext (quadro, {}, juce::RectangleList<int> (quadro.getBounds()));
+    contexto->addTransform (juce::AffineTransform::scale (escala));
+    juce::Graphics g (*contexto);
     editor.paintEntireComponent (g, true);
 }
 
-// The kind of image a window on Linux paints into (the X server's shared memory at 24 bits of depth):
-// RGB pixels four bytes apart.
-class PixelsDaJanela : public juce::ImagePixelData
-{
-public:
-    PixelsDaJanela (int w, int h) : juce::ImagePixelData (juce::Image::RGB, w, h), dados (size_t (w * h * 4), 0) {}
-
-    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
-    {
-        sendDataChangeMessage();
-        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (this));
-    }
-    void initialiseBitmapData (juce::Image::BitmapData& b, int x, int y, juce::Image::BitmapData::ReadWriteMode) override
-    {
-        b.pixelFormat = juce::Image::RGB;
-        b.pixelStride = 4;
-        b.lineStride = width * 4;
-        b.data = dados.data() + size_t (y * b.lineStride + x * 4);
-        b.size = dados.size() - size_t (y * b.lineStride + x * 4);
-    }
-    Ptr clone() override { return new PixelsDaJanela (width, height); }
-    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
-
-private:
-    std::vector<juce::uint8> dados;
-};
-
+// The kind of image a window on Linux paints into (the X server's shared memory, four bytes a pixel).
 juce::Image imagemPara (const QuibadorEditor& editor, float escala)
 {
-    return juce::Image (new PixelsDaJanela (juce::roundToInt (float (editor.getWidth()) * escala),
-                                            juce::roundToInt (float (editor.getHeight()) * escala)));
+    return juce::Image (juce::Image::ARGB, juce::roundToInt (float (editor.getWidth()) * escala),
+                        juce::roundToInt (float (editor.getHeight()) * escala), true);
 }
 
 double cpuSegundos()

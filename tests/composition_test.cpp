@@ -307,6 +307,20 @@ protected:
         return quadro (escala);
     }
 
+    // The editor painted as a window on Linux paints it: through the context the look and feel makes for the
+    // window's image (four bytes a pixel, or three).
+    juce::Image quadroNaJanela (float escala, juce::Image::PixelFormat formato = juce::Image::ARGB)
+    {
+        juce::Image imagem (formato, juce::roundToInt (float (editor->getWidth()) * escala), juce::roundToInt (float (editor->getHeight()) * escala), true);
+        auto contexto = juce::LookAndFeel::getDefaultLookAndFeel().createGraphicsContext (imagem, {}, juce::RectangleList<int> (imagem.getBounds()));
+        contexto->addTransform (juce::AffineTransform::scale (escala));
+        {
+            juce::Graphics g (*contexto);
+            editor->paintEntireComponent (g, true);
+        }
+        return imagem.convertedToFormat (juce::Image::ARGB);
+    }
+
     // The editor painted as a window paints it on a screen of that pixel scale: one scale both ways (a
     // snapshot stretches the height apart from the width where the scaled height is not whole).
     juce::Image quadro (float escala = 1.0f)
@@ -339,9 +353,17 @@ TEST_F (EditorFrame, ComposedFrameIsTheFrameworksPicture)
             tocarUmPouco (quadros++ * 7);
             editor->comporQuadro (true);
             const auto composto = quadro (k.escala);
+            // composed right into a window's pixels, and into three-byte pixels (composed apart and copied)
+            const int naJanela = editor->quadrosCompostosNaJanela();
+            const auto janela = quadroNaJanela (k.escala);
+            EXPECT_EQ (editor->quadrosCompostosNaJanela(), naJanela + 1);
+            const auto janelaRgb = i == 0 ? quadroNaJanela (k.escala, juce::Image::RGB) : juce::Image();
+            EXPECT_EQ (editor->quadrosCompostosNaJanela(), naJanela + 1);
             editor->comporQuadro (false);
             const auto doFramework = quadro (k.escala);
             ASSERT_TRUE (iguais (composto, doFramework)) << k.w << " x " << k.h << " at " << k.escala << ", frame " << i;
+            ASSERT_TRUE (iguais (janela, doFramework)) << "in a window: " << k.w << " x " << k.h << " at " << k.escala << ", frame " << i;
+            ASSERT_TRUE (i > 0 || iguais (janelaRgb, doFramework)) << "three bytes a pixel: " << k.w << " x " << k.h << " at " << k.escala;
         }
         editor->comporQuadro (true);
     }
@@ -370,10 +392,12 @@ TEST_F (EditorFrame, ComposedIntroIsTheFrameworksPicture)
             ASSERT_GT (opacidade, 0.3f) << "the intro's rain is on screen";
             editor->comporQuadro (true);
             const auto composto = quadro (k.escala);
+            const auto janela = quadroNaJanela (k.escala);
             editor->comporQuadro (false);
             const auto doFramework = quadro (k.escala);
             editor->comporQuadro (true);
             ASSERT_TRUE (iguais (composto, doFramework)) << k.w << " x " << k.h << " at " << k.escala << ", " << ate << " s";
+            ASSERT_TRUE (iguais (janela, doFramework)) << "in a window: " << k.w << " x " << k.h << " at " << k.escala << ", " << ate << " s";
         }
     }
 }

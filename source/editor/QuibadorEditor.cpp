@@ -677,7 +677,7 @@ void QuibadorEditor::comporFilhos (juce::Rectangle<int> area)
 {
     // Clipped to the frame's device pixels being painted (the clip in the editor's units may end halfway
     // through a device pixel, where the framework paints the whole pixel).
-    juce::Graphics g (camadaQuadro);
+    juce::Graphics g (alvoDoQuadro);
     if (! g.reduceClipRegion (area))
         return;
     g.addTransform (juce::AffineTransform::scale (escalaCamada));
@@ -690,7 +690,7 @@ void QuibadorEditor::comporFilhos (juce::Rectangle<int> area)
         if (filho == &crt)
         {
             {
-                juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readWrite);
+                juce::Image::BitmapData quadro (alvoDoQuadro, juce::Image::BitmapData::readWrite);
                 crt.aplicar (quadro, area, escalaNaTela());
             }
             juce::Graphics::ScopedSaveState estado (g);
@@ -712,7 +712,7 @@ void QuibadorEditor::comporFilhos (juce::Rectangle<int> area)
         {
             // The kept picture, laid down on whole pixels as the framework lays it.
             atualizarRetrato (*pintor);
-            juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readWrite);
+            juce::Image::BitmapData quadro (alvoDoQuadro, juce::Image::BitmapData::readWrite);
             const juce::Image::BitmapData imagem (pintor->imagem, juce::Image::BitmapData::readOnly);
             mistura::blit (quadro, imagem, pintor->lugar.getX(), pintor->lugar.getY(), 255, area);
         }
@@ -742,7 +742,7 @@ bool QuibadorEditor::comporFundoDaAbertura (juce::Rectangle<int> area)
     const auto dentro = area.getIntersection (inteiro);
     pretos.assign (size_t (camadaQuadro.getHeight()), juce::PixelARGB (255, 0, 0, 0));
     chuva.digitos (digitosDaChuva, s, opacidade, cena.agora, flash);
-    juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readWrite);
+    juce::Image::BitmapData quadro (alvoDoQuadro, juce::Image::BitmapData::readWrite);
     constexpr int FAIXA = 32;
     for (int y = dentro.getY(); y < dentro.getBottom(); y += FAIXA)
     {
@@ -835,6 +835,11 @@ void QuibadorEditor::paint (juce::Graphics& g)
     // same pixels as drawing them one over the other, in a fraction of the time. Only the part being
     // repainted is composed, in bands of rows that stay in the cache while all three are laid down.
     const auto area = (g.getClipBounds().toFloat() * escalaCamada).getSmallestIntegerContainer().getIntersection (camadaQuadro.getBounds());
+    // In a window whose renderer says where it draws, the frame is composed right into the window's pixels
+    // (no copy); elsewhere into its own image, copied to the context at the end.
+    const bool naJanela = compor && comporNaJanela (g);
+    if (! naJanela)
+        alvoDoQuadro = camadaQuadro;
     chuva.digitos (digitosDaChuva, escalaCamada * float (getWidth()) / float (LARGURA), 1.0f, cena.agora,
                    cena.flash (cena.tBumbo, 0.12));
     constexpr int FAIXA = 32;
@@ -861,7 +866,7 @@ void QuibadorEditor::paint (juce::Graphics& g)
                                                             int (std::floor (r.getRight())), int (std::floor (r.getBottom())));
     }
     {
-        juce::Image::BitmapData quadro (camadaQuadro, juce::Image::BitmapData::readWrite);
+        juce::Image::BitmapData quadro (alvoDoQuadro, juce::Image::BitmapData::readWrite);
         const juce::Image::BitmapData paineis (camadaPaineis, juce::Image::BitmapData::readOnly);
         for (int f = 0; f < faixas; ++f)
         {
@@ -895,8 +900,38 @@ void QuibadorEditor::paint (juce::Graphics& g)
     // screen instead of a blend per child, and the overlay's grain laid down eight pixels at a time.
     if (compor)
         comporFilhos (area);
+    if (naJanela)
+    {
+        ++quadrosNaJanela;
+        alvoDoQuadro = {};
+        return;
+    }
     // The RGB view makes the software renderer copy the frame; other renderers (OpenGL uploads images as
     // tightly packed pixels) are given the frame itself, opaque, which they draw the same.
     const bool software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) != nullptr;
     g.drawImageTransformed (software ? quadroOpaco : camadaQuadro, juce::AffineTransform::scale (1.0f / escalaCamada));
+}
+
+bool QuibadorEditor::comporNaJanela (juce::Graphics& g)
+{
+    auto* janela = dynamic_cast<RenderizadorDaJanela*> (&g.getInternalContext());
+    if (janela == nullptr)
+        return false;
+    const auto imagem = janela->imagemAtual();
+    const auto& t = janela->transformacao();
+    // Only where the editor's units fall on the frame's pixels: the same scale, its corner on a whole pixel,
+    // the whole frame inside the image, and pixels laid out as the frame's.
+    const auto lugar = juce::Rectangle<int> (juce::roundToInt (t.getTranslationX()), juce::roundToInt (t.getTranslationY()),
+                                             camadaQuadro.getWidth(), camadaQuadro.getHeight());
+    if (! imagem.isValid() || t.mat01 != 0.0f || t.mat10 != 0.0f || std::abs (t.mat00 - escalaCamada) > 1.0e-4f
+        || std::abs (t.mat11 - escalaCamada) > 1.0e-4f || std::abs (t.getTranslationX() - float (lugar.getX())) > 1.0e-3f
+        || std::abs (t.getTranslationY() - float (lugar.getY())) > 1.0e-3f || ! imagem.getBounds().contains (lugar))
+        return false;
+    {
+        const juce::Image::BitmapData pixels (imagem, juce::Image::BitmapData::readOnly);
+        if (pixels.pixelStride != 4 || (pixels.pixelFormat != juce::Image::ARGB && pixels.pixelFormat != juce::Image::RGB))
+            return false;
+    }
+    alvoDoQuadro = imagem.getClippedImage (lugar);
+    return true;
 }

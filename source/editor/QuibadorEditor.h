@@ -88,6 +88,8 @@ public:
     Lampada& lampada (int i) { return lampadas[i]; }
     Botao& botaoDecreto() { return decreto; }
     Halo& haloDoDecreto() { return haloDecreto; }
+    // How many frames were composed right into a window's pixels.
+    int quadrosCompostosNaJanela() const { return quadrosNaJanela; }
     Botao& botaoPuxar() { return puxar; }
     Botao& botaoGravar() { return gravar; }
     Navegador& seletorProgramas() { return programas; }
@@ -160,6 +162,8 @@ private:
     Abertura abertura { cena, chuva, processador.bocaAbertura };
     Crt crt { cena };
     Vigia vigia; // whether the window can be seen at all
+    // Windows paint through renderers that say where they draw while an editor is open.
+    juce::SharedResourcePointer<AparenciaDaJanela> aparencia;
     juce::OpenGLContext contextoGl;
     struct Sonda;
     std::unique_ptr<Sonda> sonda;            // reads the driver's renderer when the context is made
@@ -167,6 +171,9 @@ private:
     juce::Image camadaPaineis;               // from the shadow band (canvas y 280) down: nothing is drawn above it
     mistura::Trechos trechosDosPaineis;      // its flat runs
     juce::Image camadaQuadro;                // background, rain and panels composed for the frame being painted (opaque)
+    juce::Image alvoDoQuadro;                // where the frame being painted is composed: that image or the window's pixels
+    int quadrosNaJanela = 0;
+    bool comporNaJanela (juce::Graphics& g);
     std::vector<Chuva::Digito> digitosDaChuva;
     std::vector<std::vector<size_t>> digitosPorFaixa; // which of them fall on each band of rows
     juce::Image quadroOpaco;                          // the same pixels seen as RGB, so that drawing it is a copy

@@ -164,7 +164,8 @@ void linha (juce::PixelARGB* d, const juce::PixelARGB* s, int n, uint32_t e)
 void blit (juce::Image::BitmapData& destino, const juce::Image::BitmapData& origem, int x, int y, int alfa,
            juce::Rectangle<int> area)
 {
-    jassert (destino.pixelFormat == juce::Image::ARGB && origem.pixelFormat == juce::Image::ARGB);
+    // (the destination may be an opaque RGB image with four bytes a pixel: its first three are the same)
+    jassert ((destino.pixelFormat == juce::Image::ARGB || destino.pixelFormat == juce::Image::RGB) && origem.pixelFormat == juce::Image::ARGB);
     jassert (destino.pixelStride == 4 && origem.pixelStride == 4);
     area = area.getIntersection ({ x, y, origem.width, origem.height }).getIntersection ({ destino.width, destino.height });
     if (area.isEmpty() || alfa <= 0)
@@ -191,7 +192,7 @@ void sobre (juce::PixelARGB* destino, const juce::PixelARGB* origem, int n)
 
 void preencher (juce::Image::BitmapData& destino, const juce::PixelARGB* cores, juce::Rectangle<int> area)
 {
-    jassert (destino.pixelFormat == juce::Image::ARGB && destino.pixelStride == 4);
+    jassert (destino.pixelStride == 4);
     area = area.getIntersection ({ destino.width, destino.height });
     for (int l = area.getY(); l < area.getBottom(); ++l)
         std::fill_n (reinterpret_cast<juce::PixelARGB*> (destino.getPixelPointer (area.getX(), l)), area.getWidth(), cores[l]);
