@@ -41,12 +41,32 @@ void Impressao::misturar (const juce::Rectangle<float>& r)
 
 void Impressao::misturar (const juce::Path& p)
 {
+    // Each point as one value (its two coordinates' bits side by side), only the points an element has.
+    const auto ponto = [] (float x, float y) {
+        uint32_t bx = 0, by = 0;
+        std::memcpy (&bx, &x, sizeof bx);
+        std::memcpy (&by, &y, sizeof by);
+        return uint64_t (bx) << 32 | by;
+    };
     misturar (uint64_t (p.isUsingNonZeroWinding()));
     for (juce::Path::Iterator i (p); i.next();)
     {
-        misturar (uint64_t (i.elementType));
-        for (const float v : { i.x1, i.y1, i.x2, i.y2, i.x3, i.y3 })
-            misturar (v);
+        misturar (uint64_t (i.elementType) + uint64_t (0x51));
+        switch (i.elementType)
+        {
+            case juce::Path::Iterator::cubicTo:
+                misturar (ponto (i.x3, i.y3));
+                [[fallthrough]];
+            case juce::Path::Iterator::quadraticTo:
+                misturar (ponto (i.x2, i.y2));
+                [[fallthrough]];
+            case juce::Path::Iterator::startNewSubPath:
+            case juce::Path::Iterator::lineTo:
+                misturar (ponto (i.x1, i.y1));
+                break;
+            case juce::Path::Iterator::closePath:
+                break;
+        }
     }
 }
 
