@@ -2,6 +2,8 @@
 # Ardour plays the LV2 and the VST3 on a dummy JACK server: a fresh session at 120 BPM 4/4, one MIDI track
 # per format, the transport rolled from 0 for 8 bars while audio tracks record each plug-in. The captures
 # must have a kick on every beat, a chord change at every bar line, and the same level bar by bar.
+# Then, for each format, an edit that only the plug-in knows of (a take recorded into its melody from
+# notes on its MIDI input) must leave Ardour's session modified, and rolling without notes must not.
 #   bash ardour_check.sh LV2_BUNDLE_DIR VST3_BUNDLE_PATH [OUT_DIR]
 # LV2_BUNDLE_DIR is the .lv2 bundle or a folder holding it. The captures (lv2.wav, vst3.wav) and the logs
 # stay in OUT_DIR, or in a new folder under /tmp whose name is printed.
@@ -154,3 +156,40 @@ for label in LV2 VST3; do
 done
 echo "Captures: $out/lv2.wav $out/vst3.wav"
 /usr/bin/python3 "$here/ardour/analyse.py" "LV2=$out/lv2.wav" "VST3=$out/vst3.wav"
+
+# The modified session. jack_midiseq plays E4 four times a second into the track's MIDI input; Ardour's
+# calls to mark the session modified are counted by a preloaded library of ours (sujo.c) between the
+# script's marks.
+cc -shared -fPIC -O2 -o "$work/sujo.so" "$here/ardour/sujo.c" -ldl
+modificada() {
+    local kind=$1 id=$2 marks=$out/dirty-$1.marks n
+    for n in $(seq 10); do
+        local log=$out/dirty-$kind.$n.log jlog=$out/dirty-jackd-$kind.$n.log
+        export JACK_DEFAULT_SERVER="quibador-dirty-$$-$kind-$n"
+        jackd --no-realtime -d dummy -r 48000 -p 512 > "$jlog" 2>&1 &
+        jackd_pid=$!
+        jack_wait -w -t 10 > /dev/null 2>&1 || { cat "$jlog"; echo "FAIL: jackd did not start"; exit 1; }
+        jack_midiseq seq 12000 0 64 6000 > /dev/null 2>&1 &
+        local seq_pid=$!
+        rm -f "$marks"
+        QUIBADOR_SUJO=$marks LD_PRELOAD=$work/sujo.so timeout -k 5 60 ardour7-lua -X "$here/ardour/dirty.lua" \
+            "$work/dirty-$kind.$n" "$kind" "$id" seq:out "$marks" > "$log" 2>&1 || true
+        stop "$seq_pid"
+        stop "$jackd_pid"
+        jackd_pid=""
+        grep -q '^STAGE done' "$log" && break
+        # Ardour's own request race (above) halts JACK now and then before anything of ours runs
+        grep -qiE 'JACK HALTED|Engine halted' "$log" || { tail -20 "$log"; echo "FAIL: Ardour did not finish ($kind)"; exit 1; }
+        echo "JACK halted under Ardour ($kind, attempt $n); retrying."
+    done
+    grep -q '^STAGE done' "$log" || { echo "FAIL: JACK halted on every attempt ($kind)"; exit 1; }
+    # set_dirty calls after each mark, up to the next one
+    local quieto com
+    quieto=$(awk '/^MARK saved$/ { on = 1; next } /^MARK/ { on = 0 } on { n++ } END { print n + 0 }' "$marks")
+    com=$(awk '/^MARK saved-again$/ { on = 1; next } /^MARK/ { on = 0 } on { n++ } END { print n + 0 }' "$marks")
+    echo "$kind: session marked modified $quieto time(s) rolling without notes, $com time(s) rolling with a take recorded"
+    [ "$quieto" -eq 0 ] || { echo "FAIL: $kind: Ardour's session was modified with nothing recorded"; exit 1; }
+    [ "$com" -gt 0 ] || { echo "FAIL: $kind: a take recorded inside the plug-in did not modify Ardour's session"; exit 1; }
+}
+modificada LV2 "$uri"
+modificada VST3 "$uid"
