@@ -29,7 +29,7 @@ protected:
 
 // The menu: the two exports and the live switch, ticked exactly while the processor sends MIDI; choosing
 // the switch flips it and the terminal says so.
-TEST_F (MidiEditor, TheMenuOffersTheLoopTheSongAndTheLiveSwitch)
+TEST_F (MidiEditor, TheMenuOffersTheLoopTheSongTheLiveSwitchAndTheGroove)
 {
     const auto itens = [&] {
         std::vector<std::tuple<int, juce::String, bool>> r;
@@ -44,6 +44,7 @@ TEST_F (MidiEditor, TheMenuOffersTheLoopTheSongAndTheLiveSwitch)
             { QuibadorEditor::MENU_LOOP, "EXPORTAR MIDI: LOOP (4 COMPASSOS)", false },
             { QuibadorEditor::MENU_FAIXA, "EXPORTAR MIDI: FAIXA (32 COMPASSOS)", false },
             { QuibadorEditor::MENU_AO_VIVO, u (u8"SAÍDA MIDI AO VIVO"), aoVivo },
+            { 0, "GROOVE", false }, // its submenu
         };
     };
     EXPECT_FALSE (processador.saidaMidi());

@@ -220,6 +220,7 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
     processador.gravar = true;
     processador.definirParametro (quibador::P_ARRANJO, 1.0f); // the whole song: sections, fills, glitch repeats
     processador.definirParametro (quibador::P_GLITCH, 0.6f);
+    processador.definirGroove ({ 0.62f, true, 3 }); // swung and with the strongest feel
 
     std::atomic<bool> terminou { false };
     std::atomic<bool> vigiando { false };
@@ -285,6 +286,8 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
             case 4:
                 if (sorteio.nextInt (20) == 0)
                     processador.definirSaidaMidi (! processador.saidaMidi());
+                else if (sorteio.nextInt (8) == 0)
+                    processador.definirGroove ({ 0.5f + 0.25f * sorteio.nextFloat(), sorteio.nextBool(), sorteio.nextInt (4) });
                 else
                     processador.definirParametro (sorteio.nextInt (quibador::NUM_PARAMS), sorteio.nextFloat());
                 break;

@@ -1,5 +1,6 @@
 #include "QuibadorEditor.h"
 #include "Janela.h"
+#include "MenuGroove.h"
 
 #include "../engine/Padroes.h"
 #include "../processor/Exportacao.h"
@@ -362,11 +363,16 @@ juce::PopupMenu QuibadorEditor::menuMidi() const
     m.addItem (MENU_FAIXA, "EXPORTAR MIDI: FAIXA (32 COMPASSOS)");
     m.addSeparator();
     m.addItem (MENU_AO_VIVO, utf8 (u8"SAÍDA MIDI AO VIVO"), true, processador.saidaMidi());
+
+    m.addSeparator();
+    m.addSubMenu ("GROOVE", MenuGroove::criar (processador, MENU_GROOVE));
     return m;
 }
 
 void QuibadorEditor::escolherMenuMidi (int item)
 {
+    if (MenuGroove::escolher (processador, item, MENU_GROOVE))
+        return; // the terminal says it on the next tick
     if (item == MENU_AO_VIVO)
     {
         processador.definirSaidaMidi (! processador.saidaMidi());
@@ -441,6 +447,12 @@ void QuibadorEditor::avancar (double dt)
 {
     cena.agora += dt;
     lerCena();
+    // The groove changed (from the menu, the Standalone's strip, a restored project): the terminal says so.
+    if (const auto g = processador.groove(); ! (g == grooveVisto))
+    {
+        grooveVisto = g;
+        terminal.escrever ("> GROOVE: " + MenuGroove::descrever (g));
+    }
     Evento evento;
     while (processador.lerEvento (evento))
         contar (evento);

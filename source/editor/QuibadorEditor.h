@@ -60,7 +60,8 @@ public:
     {
         MENU_LOOP = 1,
         MENU_FAIXA,
-        MENU_AO_VIVO
+        MENU_AO_VIVO,
+        MENU_GROOVE = 100 // the "GROOVE" submenu's items, from here on
     };
     juce::PopupMenu menuMidi() const;
     // What an item of that menu does (the file chooser opens and this returns at once; the switch flips).
@@ -207,6 +208,7 @@ private:
     std::unique_ptr<juce::FileChooser> seletorArquivo;
 
     int32_t vistoBumbo = -1, vistoCaixa = -1, vistoBaixo = -1, vistoArpejo = -1, vistoMelodia = -1, vistoGravado = -1;
+    QuibadorProcessor::Groove grooveVisto = processador.groove(); // the terminal says when it changes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuibadorEditor)
 };

@@ -35,6 +35,8 @@ const Secao SECOES[NUM_SECOES] = {
 
 const char* const ARRANJOS[NUM_ARRANJOS] = { "Loop", "Faixa" };
 
+const char* const NOMES_SENTIR[NUM_SENTIR] = { "NENHUM", "LEVE", u8"MÉDIO", "FORTE" };
+
 int secaoDoCompasso (int c)
 {
     int fim = 0;

@@ -42,6 +42,10 @@ extern const char* const ARPEJOS[NUM_ARPEJOS];
 extern const Secao SECOES[NUM_SECOES];
 extern const char* const ARRANJOS[NUM_ARRANJOS];
 
+// The groove's feels, from none to strong (UTF-8).
+constexpr int NUM_SENTIR = 4;
+extern const char* const NOMES_SENTIR[NUM_SENTIR];
+
 // The section of bar c of the 32-bar cycle (0..31).
 int secaoDoCompasso (int c);
 

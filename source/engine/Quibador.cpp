@@ -32,10 +32,13 @@ float Quibador::coeficiente (float tau) const
 
 void Quibador::prepare (double taxa)
 {
-    // Keep what the user set: the 23 inputs and the melody.
+    // Keep what the user set: the 23 inputs, the groove and the melody.
     float entradas[NUM_ENTRADAS];
     for (int i = 0; i < NUM_ENTRADAS; ++i)
         entradas[i] = this->*ENTRADAS[i];
+    const float swingSalvo = swing;
+    const bool colcheiasSalvo = swingEmColcheias;
+    const int32_t sentirSalvo = sentir;
     Step melodiaSalva[NUM_PASSOS];
     std::copy (std::begin (passos), std::end (passos), melodiaSalva);
 
@@ -43,6 +46,9 @@ void Quibador::prepare (double taxa)
 
     for (int i = 0; i < NUM_ENTRADAS; ++i)
         this->*ENTRADAS[i] = entradas[i];
+    swing = swingSalvo;
+    swingEmColcheias = colcheiasSalvo;
+    sentir = sentirSalvo;
     std::copy (std::begin (melodiaSalva), std::end (melodiaSalva), passos);
 
     sampleRate = float (taxa);

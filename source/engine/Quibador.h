@@ -2,6 +2,7 @@
 
 #include "Espaco.h"
 #include "Notas.h"
+#include "Padroes.h"
 #include "../theory/Escalas.h"
 #include "../theory/Melodia.h"
 
@@ -80,6 +81,22 @@ public:
     float glitch = 0.0f, vhs = 0.0f, espaco = 0.0f, eco = 0.0f, volume = 0.0f;
     float key = 0.0f, scale = 0.0f, progressao = 0.0f, ritmoBaixo = 0.0f, arpModo = 0.0f;
     float ritmoBateria = 0.0f, ima = 0.0f, arranjo = 0.0f;
+
+    // Groove, set like the inputs but not among them: swing from 0.5 (straight) to 0.75 on the sixteenths
+    // or, with `swingEmColcheias`, on the eighths delays the off-beat notes of the drums, bass, arpeggio and
+    // melody (the bar, its chord and the pad stay on the grid); the feel, 0 (none) to 3 (strong), moves the
+    // drums and the bass around the grid and their levels around their own. Both depend on the position
+    // alone: the same sixteenth always moves the same way, whatever the blocks or where playback started.
+    float swing = 0.5f;
+    bool swingEmColcheias = false;
+    int32_t sentir = 0;
+    static constexpr int NUM_SENTIR = quibador::NUM_SENTIR;
+    // Largest timing spread (ms) and level spread (fraction) of each feel.
+    static constexpr double SENTIR_MS[NUM_SENTIR] = { 0.0, 6.0, 12.0, 20.0 };
+    static constexpr float SENTIR_NIVEL[NUM_SENTIR] = { 0.0f, 0.08f, 0.15f, 0.25f };
+    // No feel moves a note further than this (quarter notes): less than half the shortest gap between two
+    // swung sixteenths, so that no note starts before the previous sixteenth of its part.
+    static constexpr double DESVIO_MAXIMO = 0.06;
 
     // Melody
     Step passos[NUM_PASSOS] {};
@@ -234,8 +251,27 @@ public:
     // nothing: the first sixteenth played is the one at position 0.
     void clock (double ppq);
 
-    // Plays sixteenth n (n >= 0).
+    // Plays sixteenth n (n >= 0): every event of it at once, at its place on the grid.
     void passo (int64_t n);
+
+    // The events of one sixteenth, in the order they play when they fall together: the grid's (bar, chord,
+    // section, glitch roll), then each part's.
+    enum Vez : uint8_t
+    {
+        VEZ_GRADE,
+        VEZ_BUMBO,
+        VEZ_CAIXA,
+        VEZ_CHIMBAL,
+        VEZ_BAIXO,
+        VEZ_ARPEJO,
+        VEZ_MELODIA,
+        NUM_VEZES
+    };
+    // When event `vez` of sixteenth n plays, in quarter notes: its place on the grid moved by the swing and
+    // the feel. The grid's own event comes with the earliest of the parts' (never before a bar line).
+    double quando (int64_t n, int vez) const;
+    // The level factor the feel gives the note of event `vez` of sixteenth n (1 without feel).
+    float nivelSentido (int64_t n, int vez) const;
 
     // Starts a bar: chord, section, pad voicing.
     void novoCompasso();
@@ -440,16 +476,36 @@ private:
     void passarFita (int n);
     void limitar (int n, float* esquerda, float* direita);
 
+    // The events of sixteenth proximoPasso already played, a bit per Vez, and when each plays.
+    uint8_t feitos = 0;
+    struct TemposDoPasso
+    {
+        int64_t passo = -1;
+        float swing = 0.0f;
+        bool colcheias = false;
+        int32_t sentir = -1;
+        float bpm = 0.0f;
+        double t[NUM_VEZES] {};
+    };
+    mutable TemposDoPasso temposDoPasso;
+    // The next event of sixteenth proximoPasso not played yet, and when it plays.
+    int proximaVez (double& quandoToca) const;
+    // Plays event `vez` of sixteenth n at position t.
+    void tocarVez (int64_t n, int vez, double t);
+    // How far the swing and the feel move event `vez` (a part's) of sixteenth n, in quarter notes.
+    double atrasoSwing (int64_t n) const;
+    double desvioSentido (int64_t n, int vez) const;
+
     // Sequencer stages of one sixteenth, in order (after novoCompasso when the bar changes).
     void rolarGlitch (int64_t n);
-    void dispararBateria (int pos, double t);
-    void dispararBaixo (int pos, double t, int k, const Escala& escala);
+    void dispararBateria (Parte tambor, int pos, double t, float fator);
+    void dispararBaixo (int pos, double t, int k, const Escala& escala, float fator);
     void dispararArpejo (int64_t n, int pos, double t, int k, const Escala& escala);
     void dispararMelodia (int64_t n, double t, int k, const Escala& escala);
     // The pad chord of a new bar.
     void vozearPad();
 
-    void tocarNota (Voz& voz, float nota, double fim);
+    void tocarNota (Voz& voz, float nota, double fim, uint8_t velocidade = VELOCIDADE_FIXA);
     // The voice's gate closes: its reported note ends.
     void fecharGate (Voz& voz);
     Parte parteDe (const Voz& voz) const { return &voz == &vozBaixo ? PARTE_BAIXO : &voz == &vozArpejo ? PARTE_ARPEJO

@@ -24,7 +24,10 @@ bool Quibador::acompanhar (double ppq)
     // A jump back, or forward by more than half a quarter, realigns without playing what was skipped.
     const bool salto = ppq < ultimoPpq - 0.000001 || ppq > ultimoPpq + 0.5;
     if (salto || proximoPasso < 0)
+    {
         proximoPasso = std::max<int64_t> (0, int64_t (std::ceil (4.0 * ppq - 0.000000001)));
+        feitos = 0;
+    }
     ultimoPpq = ppq;
 
     // A drum's note lasts to the end of its sixteenth, or until the host jumps.
@@ -40,7 +43,9 @@ bool Quibador::acompanhar (double ppq)
     // Pre-roll: the song starts at position 0.
     if (ppq < 0.0)
         return false;
-    if (! rodando || double (proximoPasso) * 0.25 <= ppq + 0.000000001)
+    double proximo = 0.0;
+    proximaVez (proximo);
+    if (! rodando || proximo <= ppq + 0.000000001)
         return true;
     for (const auto* voz : { &vozBaixo, &vozArpejo, &vozMelodia })
         if (voz->fim >= 0.0 && ppq >= voz->fim)
@@ -61,11 +66,130 @@ void Quibador::tocarEventos (double ppq)
         }
     }
 
-    while (double (proximoPasso) * 0.25 <= ppq + 0.000000001)
+    // The events of each sixteenth in turn, each when its time has come (all of them at the sixteenth's
+    // start on a straight grid).
+    double t = 0.0;
+    for (int vez = proximaVez (t); t <= ppq + 0.000000001; vez = proximaVez (t))
     {
-        passo (proximoPasso);
-        ++proximoPasso;
+        tocarVez (proximoPasso, vez, t);
+        feitos = uint8_t (feitos | (1u << vez));
+        if (feitos == (1u << NUM_VEZES) - 1)
+        {
+            feitos = 0;
+            ++proximoPasso;
+        }
     }
+}
+
+int Quibador::proximaVez (double& quandoToca) const
+{
+    // The clock asks at every sample: the times of a sixteenth's events are worked out once for it.
+    auto& c = temposDoPasso;
+    if (c.passo != proximoPasso || c.swing != swing || c.colcheias != swingEmColcheias || c.sentir != sentir || c.bpm != bpm)
+    {
+        c = { proximoPasso, swing, swingEmColcheias, sentir, bpm, {} };
+        for (int vez = 0; vez < NUM_VEZES; ++vez)
+            c.t[vez] = quando (proximoPasso, vez);
+    }
+    int proxima = -1;
+    for (int vez = 0; vez < NUM_VEZES; ++vez)
+    {
+        if ((feitos & (1u << vez)) != 0)
+            continue;
+        const double t = c.t[vez];
+        if (proxima < 0 || t < quandoToca)
+        {
+            proxima = vez;
+            quandoToca = t;
+        }
+    }
+    return proxima;
+}
+
+double Quibador::quando (int64_t n, int vez) const
+{
+    const double grade = double (n) / 4.0;
+    if (swing == 0.5f && sentir <= 0)
+        return grade;
+    if (vez != VEZ_GRADE)
+        return grade + atrasoSwing (n) + desvioSentido (n, vez);
+    double cedo = 0.0;
+    for (int parte = VEZ_BUMBO; parte < NUM_VEZES; ++parte)
+        cedo = std::min (cedo, atrasoSwing (n) + desvioSentido (n, parte));
+    return grade + cedo;
+}
+
+double Quibador::atrasoSwing (int64_t n) const
+{
+    const double s = std::clamp (double (swing), 0.5, 0.75);
+    if (! swingEmColcheias) // the second sixteenth of each eighth, from half of the eighth to s of it
+        return (n & 1) != 0 ? 0.5 * s - 0.25 : 0.0;
+    // The second eighth of each beat starts at s of the beat; the sixteenths inside each eighth follow it.
+    switch (n & 3)
+    {
+        case 1: return 0.5 * s - 0.25;
+        case 2: return s - 0.5;
+        case 3: return 0.5 * (s - 0.5);
+        default: return 0.0;
+    }
+}
+
+namespace
+{
+// A deviation in -1..1, mostly small (two hashes summed), from a position and a part.
+double desvioDe (int64_t n, int semente)
+{
+    return double (hashPasso (n, 2246822519u, 3266489917u + unsigned (semente)))
+           + double (hashPasso (n, 668265263u, 374761393u + unsigned (semente))) - 1.0;
+}
+
+// How much the feel moves each part: the hi-hat most, the kick least (and on beat one least of all).
+double pesoDoTempo (int vez, int pos)
+{
+    switch (vez)
+    {
+        case Quibador::VEZ_BUMBO: return pos == 0 ? 0.1 : pos % 4 == 0 ? 0.3
+                                                                       : 0.5;
+        case Quibador::VEZ_CAIXA: return 0.7;
+        case Quibador::VEZ_CHIMBAL: return 1.0;
+        case Quibador::VEZ_BAIXO: return 0.6;
+        default: return 0.0;
+    }
+}
+
+float pesoDoNivel (int vez, int pos)
+{
+    switch (vez)
+    {
+        case Quibador::VEZ_BUMBO: return pos == 0 ? 0.2f : 0.4f;
+        case Quibador::VEZ_CAIXA: return 0.6f;
+        case Quibador::VEZ_CHIMBAL: return 1.0f;
+        case Quibador::VEZ_BAIXO: return 0.5f;
+        default: return 0.0f;
+    }
+}
+} // namespace
+
+double Quibador::desvioSentido (int64_t n, int vez) const
+{
+    const int s = std::clamp (sentir, 0, NUM_SENTIR - 1);
+    const int pos = int (n % 16);
+    const double peso = pesoDoTempo (vez, pos);
+    if (s == 0 || peso == 0.0)
+        return 0.0;
+    // A player drifts over the beat and varies note by note: part beat, part sixteenth.
+    const double r = 0.35 * desvioDe (n >> 2, 16 + vez) + 0.65 * desvioDe (n, vez);
+    const double d = std::clamp (r * peso * SENTIR_MS[s] / 1000.0 * double (bpm) / 60.0, -DESVIO_MAXIMO, DESVIO_MAXIMO);
+    return pos == 0 ? std::abs (d) : d; // a bar line is never anticipated
+}
+
+float Quibador::nivelSentido (int64_t n, int vez) const
+{
+    const int s = std::clamp (sentir, 0, NUM_SENTIR - 1);
+    const float peso = pesoDoNivel (vez, int (n % 16));
+    if (s == 0 || peso == 0.0f)
+        return 1.0f;
+    return 1.0f + float (desvioDe (n, 32 + vez)) * SENTIR_NIVEL[s] * peso;
 }
 
 void Quibador::sequenciar (double ppq, double ppqPorAmostra, int amostras)
@@ -84,9 +208,9 @@ void Quibador::fecharGate (Voz& voz)
     notas.desligar (parteDe (voz));
 }
 
-void Quibador::tocarNota (Voz& voz, float nota, double fim)
+void Quibador::tocarNota (Voz& voz, float nota, double fim, uint8_t velocidade)
 {
-    notas.ligar (parteDe (voz), 0, int (std::lround (nota)), VELOCIDADE_FIXA);
+    notas.ligar (parteDe (voz), 0, int (std::lround (nota)), velocidade);
     voz.nota = voz.alvo = nota;
     voz.envFiltro = 1.0f;
     voz.tempo = 0.0f;
@@ -109,6 +233,7 @@ void Quibador::soltarMelodia()
 void Quibador::parar()
 {
     proximoPasso = -1;
+    feitos = 0;
     glitchAtivo = false;
     rodando = false;
     padComAcorde = false;
@@ -127,26 +252,47 @@ void Quibador::parar()
 
 void Quibador::passo (int64_t n)
 {
+    for (int vez = 0; vez < NUM_VEZES; ++vez)
+        tocarVez (n, vez, double (n) / 4.0);
+}
+
+void Quibador::tocarVez (int64_t n, int vez, double t)
+{
     const int pos = int (n % 16);
-    const double t = double (n) / 4.0;
     const int k = indiceSeletor (key, 12);
     const Escala& escala = ESCALAS[indiceSeletor (scale, NUM_ESCALAS)];
-
-    passoAtual = pos;
-    if (compasso != int32_t (n / 16))
+    switch (vez)
     {
-        compasso = int32_t (n / 16);
-        novoCompasso();
+        case VEZ_GRADE:
+            passoAtual = pos;
+            if (compasso != int32_t (n / 16))
+            {
+                compasso = int32_t (n / 16);
+                novoCompasso();
+            }
+            rolarGlitch (n);
+            break;
+        case VEZ_BUMBO:
+        case VEZ_CAIXA:
+        case VEZ_CHIMBAL:
+            if (tocaBateria)
+                dispararBateria (Parte (PARTE_BUMBO + (vez - VEZ_BUMBO)), pos, t, nivelSentido (n, vez));
+            break;
+        case VEZ_BAIXO:
+            if (tocaBaixo)
+                dispararBaixo (pos, t, k, escala, nivelSentido (n, vez));
+            break;
+        case VEZ_ARPEJO:
+            if (tocaArpejo)
+                dispararArpejo (n, pos, t, k, escala);
+            break;
+        case VEZ_MELODIA:
+            if (pos % 2 == 0)
+                dispararMelodia (n, t, k, escala);
+            break;
+        default:
+            break;
     }
-    rolarGlitch (n);
-    if (tocaBateria)
-        dispararBateria (pos, t);
-    if (tocaBaixo)
-        dispararBaixo (pos, t, k, escala);
-    if (tocaArpejo)
-        dispararArpejo (n, pos, t, k, escala);
-    if (pos % 2 == 0)
-        dispararMelodia (n, t, k, escala);
 }
 
 // The glitch roll: whether this sixteenth repeats a slice of what just played, and how long a slice.
@@ -170,7 +316,7 @@ void Quibador::rolarGlitch (int64_t n)
     }
 }
 
-void Quibador::dispararBateria (int pos, double t)
+void Quibador::dispararBateria (Parte tambor, int pos, double t, float fator)
 {
     const Bateria& b = BATERIAS[indiceSeletor (ritmoBateria, NUM_BATERIAS)];
     // Each hit is reported as a note to the end of its sixteenth, at the hit's level.
@@ -178,42 +324,50 @@ void Quibador::dispararBateria (int pos, double t)
         notas.ligar (parte, 0, nota, ListaNotas::velocidade (nivel));
         fimBateria[parte - PARTE_BUMBO] = t + 0.25;
     };
-    if (b.bumbo[pos] != '.')
+    // The feel's level, never above full.
+    const auto sentido = [fator] (float nivel) { return fator == 1.0f ? nivel : std::min (1.0f, nivel * fator); };
+    if (tambor == PARTE_BUMBO)
     {
-        bumboT = 0.0f;
-        bumboFase = 0.0f;
-        bumboVel = b.bumbo[pos] == 'X' ? 1.0f : 0.85f;
-        reportar (PARTE_BUMBO, NOTA_BUMBO, bumboVel);
-        ++contBumbo;
+        if (b.bumbo[pos] != '.')
+        {
+            bumboT = 0.0f;
+            bumboFase = 0.0f;
+            bumboVel = sentido (b.bumbo[pos] == 'X' ? 1.0f : 0.85f);
+            reportar (PARTE_BUMBO, NOTA_BUMBO, bumboVel);
+            ++contBumbo;
+        }
     }
-    float nivel = b.caixa[pos] == '.' ? 0.0f : 0.9f;
-    if (virada && pos >= 12)
-        nivel = 0.45f + 0.18f * float (pos - 12);
-    if (nivel > 0.0f)
+    else if (tambor == PARTE_CAIXA)
     {
-        caixaT = 0.0f;
-        caixaFase = 0.0f;
-        caixaVel = nivel;
-        reportar (PARTE_CAIXA, NOTA_CAIXA, caixaVel);
-        ++contCaixa;
+        float nivel = b.caixa[pos] == '.' ? 0.0f : 0.9f;
+        if (virada && pos >= 12)
+            nivel = 0.45f + 0.18f * float (pos - 12);
+        if (nivel > 0.0f)
+        {
+            caixaT = 0.0f;
+            caixaFase = 0.0f;
+            caixaVel = sentido (nivel);
+            reportar (PARTE_CAIXA, NOTA_CAIXA, caixaVel);
+            ++contCaixa;
+        }
     }
-    if (b.chimbal[pos] == 'o')
+    else if (b.chimbal[pos] == 'o')
     {
         chimbalT = 0.0f;
         chimbalDecai = 0.22f;
-        chimbalVel = 0.8f;
+        chimbalVel = sentido (0.8f);
         reportar (PARTE_CHIMBAL, NOTA_CHIMBAL_ABERTO, chimbalVel);
     }
     else if (b.chimbal[pos] == 'x')
     {
         chimbalT = 0.0f;
         chimbalDecai = 0.035f;
-        chimbalVel = pos % 4 == 0 ? 0.9f : 0.6f;
+        chimbalVel = sentido (pos % 4 == 0 ? 0.9f : 0.6f);
         reportar (PARTE_CHIMBAL, NOTA_CHIMBAL, chimbalVel);
     }
 }
 
-void Quibador::dispararBaixo (int pos, double t, int k, const Escala& escala)
+void Quibador::dispararBaixo (int pos, double t, int k, const Escala& escala, float fator)
 {
     const char* linha = RITMOS_BAIXO[indiceSeletor (ritmoBaixo, NUM_RITMOS_BAIXO)].linha;
     const char c = linha[pos];
@@ -226,8 +380,9 @@ void Quibador::dispararBaixo (int pos, double t, int k, const Escala& escala)
     int segura = 0;
     for (int p = pos + 1; p < 16 && linha[p] == '-'; ++p)
         ++segura;
-    tocarNota (vozBaixo, float (base + k + r), t + 0.25 * double (duracaoBaixo + float (segura)));
-    acentoBaixo = 1.0f;
+    const auto velocidade = uint8_t (std::clamp (std::lround (VELOCIDADE_FIXA * fator), 1l, 127l));
+    tocarNota (vozBaixo, float (base + k + r), t + 0.25 * double (duracaoBaixo + float (segura)), velocidade);
+    acentoBaixo = fator; // the accent is the bass's velocity
     ++contBaixo;
 }
 

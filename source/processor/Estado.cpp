@@ -82,6 +82,10 @@ void QuibadorProcessor::getStateInformation (juce::MemoryBlock& destino)
     copia.setProperty ("program", programa, nullptr);
     copia.setProperty ("apresentado", semAbertura.load(), nullptr);
     copia.setProperty ("saidaMidi", saidaMidiLigada.load(), nullptr);
+    const auto g = groove();
+    copia.setProperty ("swing", g.swing, nullptr);
+    copia.setProperty ("gradeSwing", g.colcheias ? 8 : 16, nullptr);
+    copia.setProperty ("sentir", g.sentir, nullptr);
 
     if (const auto xml = copia.createXml())
         copyXmlToBinary (*xml, destino);
@@ -118,6 +122,12 @@ void QuibadorProcessor::setStateInformation (const void* dados, int tamanho)
         semAbertura = true;
     // Live MIDI out: a state saved without it leaves it off.
     saidaMidiLigada.store (lerBool (arvore.getProperty ("saidaMidi", false).toString()));
+    // The groove: a state saved without it, or with a value that is not one, plays straight.
+    const double swingSalvo = arvore.getProperty ("swing", 0.5);
+    const int sentirSalvo = inteiroLeniente (arvore.getProperty ("sentir", 0).toString());
+    swing.store (std::isfinite (swingSalvo) && swingSalvo >= 0.5 && swingSalvo <= 0.75 ? float (swingSalvo) : 0.5f);
+    swingEmColcheias.store (inteiroLeniente (arvore.getProperty ("gradeSwing", 16).toString()) == 8);
+    sentir.store (sentirSalvo >= 0 && sentirSalvo < quibador::Quibador::NUM_SENTIR ? sentirSalvo : 0);
 
     estado.replaceState (arvore);
 

@@ -13,6 +13,7 @@ quibador::ArquivoMidi exportarMidi (const QuibadorProcessor& processador, const 
     auto motor = std::make_unique<quibador::Quibador>();
     for (int i = 0; i < quibador::NUM_PARAMS; ++i)
         (*motor).*quibador::Quibador::ENTRADAS[i] = processador.valores[i]->load (std::memory_order_relaxed);
+    processador.copiarGroove (*motor);
     motor->arranjo = pedido.faixa ? 1.0f : 0.0f;
     processador.copiarPassos (motor->passos);
     motor->prepare (pedido.taxa);

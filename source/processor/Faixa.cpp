@@ -48,6 +48,10 @@ void QuibadorProcessor::puxarFaixa()
     Step melodia[NUM_PASSOS] {};
     lerMelodia (padrao ? MELODIA_PADRAO : PRESETS[programa - 1].melodia, melodia);
     escreverPassos (melodia);
+    // The factory tracks play straight.
+    swing.store (0.5f);
+    swingEmColcheias.store (false);
+    sentir.store (0);
 }
 
 int QuibadorProcessor::decretar()

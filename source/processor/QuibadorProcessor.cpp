@@ -8,6 +8,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -169,6 +170,26 @@ void QuibadorProcessor::definirGravar (bool ligado)
     marcarAlterado();
 }
 
+void QuibadorProcessor::definirGroove (Groove g)
+{
+    swing.store (std::isfinite (g.swing) ? std::clamp (g.swing, 0.5f, 0.75f) : 0.5f);
+    swingEmColcheias.store (g.colcheias);
+    sentir.store (std::clamp (g.sentir, 0, quibador::Quibador::NUM_SENTIR - 1));
+    marcarAlterado();
+}
+
+QuibadorProcessor::Groove QuibadorProcessor::groove() const
+{
+    return { swing.load(), swingEmColcheias.load(), sentir.load() };
+}
+
+void QuibadorProcessor::copiarGroove (quibador::Quibador& destino) const
+{
+    destino.swing = swing.load (std::memory_order_relaxed);
+    destino.swingEmColcheias = swingEmColcheias.load (std::memory_order_relaxed);
+    destino.sentir = sentir.load (std::memory_order_relaxed);
+}
+
 void QuibadorProcessor::marcarAlterado()
 {
     alterado.store (true);
@@ -228,6 +249,7 @@ void QuibadorProcessor::copiarParametros()
 {
     for (int i = 0; i < quibador::NUM_PARAMS; ++i)
         motor.*quibador::PARAMS[i].entrada = valores[i]->load (std::memory_order_relaxed);
+    copiarGroove (motor);
     motor.derivar();
 }
 

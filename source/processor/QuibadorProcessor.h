@@ -66,6 +66,21 @@ public:
     // The recording switch (kept in the saved state).
     void definirGravar (bool ligado);
 
+    // The groove (kept in the saved state; not among the parameters): swing 0.5 (straight) to 0.75, on
+    // the eighths or the sixteenths, and the feel 0 (none) to 3 (strong). Any thread; values outside
+    // their range are clamped.
+    struct Groove
+    {
+        float swing = 0.5f;
+        bool colcheias = false;
+        int32_t sentir = 0;
+        bool operator== (const Groove& o) const { return swing == o.swing && colcheias == o.colcheias && sentir == o.sentir; }
+    };
+    void definirGroove (Groove g);
+    Groove groove() const;
+    // Hands the groove to an engine (the audio thread's, or an export's).
+    void copiarGroove (quibador::Quibador& destino) const;
+
     // An edit that no host parameter carries (the program, the melody, the switches, a recorded take) was
     // made inside the plug-in: the host is told that its project changed, so that it asks to save and
     // saves it. Any thread; from the message thread at once, from the audio thread (a recorded take) by
@@ -137,6 +152,10 @@ public:
 private:
     // How the host's transport is read, block after block.
     Transporte transporte;
+
+    std::atomic<float> swing { 0.5f };
+    std::atomic<bool> swingEmColcheias { false };
+    std::atomic<int32_t> sentir { 0 };
 
     // An in-plug-in edit the host has not been told of yet, and the timer that tells it.
     std::atomic<bool> alterado { false };

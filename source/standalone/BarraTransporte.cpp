@@ -1,5 +1,6 @@
 #include "BarraTransporte.h"
 
+#include "../editor/MenuGroove.h"
 #include "../engine/Padroes.h"
 #include "../scenes/Ui.h"
 #include "../theory/Seletor.h"
@@ -26,7 +27,7 @@ BarraTransporte::BarraTransporte (Reprodutor& r) : reprodutor (r)
     setLookAndFeel (&visual);
 
     // The space bar belongs to the window (play/stop): the buttons do not take the keyboard focus.
-    for (auto* botao : { &tocar, &inicio, &ajustes })
+    for (auto* botao : { &tocar, &inicio, &ajustes, &groove })
     {
         botao->setWantsKeyboardFocus (false);
         addAndMakeVisible (botao);
@@ -41,6 +42,15 @@ BarraTransporte::BarraTransporte (Reprodutor& r) : reprodutor (r)
     inicio.onClick = [this] { reprodutor.voltarAoInicio(); atualizar(); };
     ajustes.setButtonText (juce::String::fromUTF8 (u8"ÁUDIO/MIDI"));
     ajustes.onClick = [this] { reprodutor.mostrarAjustes(); };
+    groove.setTooltip ("Swing e sentir das partes");
+    groove.onClick = [this] {
+        juce::Component::SafePointer<BarraTransporte> eu (this);
+        MenuGroove::criar (reprodutor.processador(), PRIMEIRO_GROOVE)
+            .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&groove), [eu] (int item) {
+                if (eu != nullptr)
+                    eu->escolherGroove (item);
+            });
+    };
 
     tempo.setSliderStyle (juce::Slider::IncDecButtons);
     tempo.setIncDecButtonsMode (juce::Slider::incDecButtonsDraggable_AutoDirection);
@@ -69,6 +79,12 @@ BarraTransporte::BarraTransporte (Reprodutor& r) : reprodutor (r)
 
 BarraTransporte::~BarraTransporte() { setLookAndFeel (nullptr); }
 
+void BarraTransporte::escolherGroove (int item)
+{
+    if (MenuGroove::escolher (reprodutor.processador(), item, PRIMEIRO_GROOVE))
+        atualizar();
+}
+
 void BarraTransporte::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xFF04100A));
@@ -85,6 +101,8 @@ void BarraTransporte::resized()
     r.removeFromLeft (12);
     tempo.setBounds (r.removeFromLeft (170));
     ajustes.setBounds (r.removeFromRight (110));
+    r.removeFromRight (12);
+    groove.setBounds (r.removeFromRight (150));
     r.removeFromRight (12);
     seguirJack.setBounds (r.removeFromRight (230));
     posicao.setBounds (r.removeFromLeft (110));
@@ -111,6 +129,10 @@ void BarraTransporte::atualizar()
         tempo.setValue (tempoDeFora ? relogio.tempo() : relogio.tempoPedido(), juce::dontSendNotification);
 
     posicao.setText (compassoBatida (relogio.ppq()), juce::dontSendNotification);
+
+    const auto g = reprodutor.processador().groove();
+    groove.setButtonText ("GROOVE " + juce::String (std::lround (g.swing * 100.0f)) + " %"
+                          + (g.sentir > 0 ? " " + juce::String::fromUTF8 (quibador::NOMES_SENTIR[g.sentir]) : juce::String()));
 
     // The section the song is in: the processor's while it plays; stopped, the one the position falls in.
     auto& p = reprodutor.processador();

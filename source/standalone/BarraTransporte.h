@@ -5,7 +5,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The strip above the editor: play/stop, back to bar 1, the tempo (typed or dragged), where the song is
-// (bar.beat and section), the switch that follows JACK's transport, and the audio/MIDI settings.
+// (bar.beat and section), the groove's menu, the switch that follows JACK's transport, and the audio/MIDI
+// settings.
 class BarraTransporte : public juce::Component, private juce::Timer
 {
 public:
@@ -23,13 +24,17 @@ public:
     // What the strip shows, for tests and the window title.
     juce::String textoPosicao() const { return posicao.getText(); }
     juce::String textoSecao() const { return secao.getText(); }
+    juce::String textoGroove() const { return groove.getButtonText(); }
+    // The groove menu's item, as if chosen from the menu that its button opens.
+    void escolherGroove (int item);
+    static constexpr int PRIMEIRO_GROOVE = 1;
 
 private:
     void timerCallback() override { atualizar(); }
 
     Reprodutor& reprodutor;
     juce::LookAndFeel_V4 visual;
-    juce::TextButton tocar, inicio, ajustes;
+    juce::TextButton tocar, inicio, ajustes, groove;
     juce::Slider tempo;
     juce::Label posicao, secao;
     juce::ToggleButton seguirJack;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # quibador-render's MIDI file read back by Debian's midicsv (tracks, names, tempo, time and key signature,
 # section markers, a chord text per bar, note counts as the tool counted them, every note-on on the
-# sixteenth grid and matched by a note-off), played by fluidsynth to a sound that is not silence; the same
+# sixteenth grid and matched by a note-off), played by fluidsynth to a sound that is not silence; a swung
+# file's off-beats where the swing puts them; the same
 # file with or without the WAV; a full disk and a file size limit give a clear error and leave no file;
 # memory stays the same whether the WAV is 8 or 64 bars long, a long render fits in a small address space,
 # and running out of memory is said clearly.
@@ -60,6 +61,20 @@ fluidsynth -ni -g 0.5 -r 44100 -F tocado.wav "$fonte" s.mid > /dev/null 2>&1 || 
 rms=$(sox tocado.wav -n stat 2>&1 | awk '/RMS     amplitude/ { print $3 }')
 echo "fluidsynth: $(soxi -D tocado.wav) s, RMS $rms"
 awk -v r="${rms:-0}" 'BEGIN { exit !(r > 0.01) }' || falhar "fluidsynth's rendering is silent (RMS $rms)"
+
+# Swing: 66 % on the sixteenths at 120 BPM moves every second sixteenth of the arpeggio (which plays all of
+# them) from 240 to 0.66 x 480 = 316.8 ticks into its eighth (the tick of its sample, 317); the first on
+# each eighth stays. With the strong feel the drums leave the grid. fluidsynth plays the swung file too.
+"$render" --swing 66 --feel strong --bars 4 --midi-out g.mid > /dev/null
+midicsv g.mid > g.csv
+arpejo=$(awk -F', ' '$1 == 4 && $3 == "Note_on_c" && $6 > 0 { print $2 % 480 }' g.csv | sort -n | uniq -c | awk '{ printf "%s@%s ", $1, $2 }')
+echo "swung arpeggio, note-ons by tick within the eighth: $arpejo"
+[ "$arpejo" = "32@0 32@317 " ] || falhar "swung arpeggio at $arpejo"
+foraDaGrade=$(awk -F', ' '$1 == 2 && $3 == "Note_on_c" && $6 > 0 && $2 % 240 != 0' g.csv | wc -l)
+echo "drum notes off the sixteenth grid with the strong feel: $foraDaGrade"
+[ "$foraDaGrade" -gt 10 ] || falhar "the feel moved only $foraDaGrade drum notes"
+fluidsynth -ni -g 0.5 -r 44100 -F g.wav "$fonte" g.mid > /dev/null 2>&1 || falhar "fluidsynth failed on the swung file"
+[ -s g.wav ] || falhar "fluidsynth wrote nothing for the swung file"
 
 # A full small disk: a 2 MB file system of our own (a private mount namespace).
 mkdir cheio

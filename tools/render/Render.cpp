@@ -28,6 +28,10 @@ const char* const AJUDA_RENDER =
     "  --tail SECONDS      stopped time rendered after the bars, 0..30   default 3\n"
     "  --midi FILE.mid     standard MIDI file played as the player's notes (beats follow --tempo)\n"
     "  --record on|off     write played notes into the melody            default on\n"
+    "  --swing PERCENT     swing of the off-beat notes, 50 (straight)..75 default 50\n"
+    "  --swing-grid 16|8   swing the sixteenths or the eighths           default 16\n"
+    "  --feel NAME         human feel of drums and bass: none, light, medium, strong (or nenhum,\n"
+    "                      leve, medio, forte)                            default none\n"
     "  -o, --out FILE.wav  output file (24-bit stereo WAV), written atomically\n"
     "  --midi-out FILE.mid the parts as a standard MIDI file (type 1, 960 ticks per quarter note: a tempo,\n"
     "                      key, section and chord track, then drums, bass, arpeggio, melody, pad), written\n"
@@ -56,6 +60,9 @@ struct Opcoes
     double cauda = 3.0;
     juce::String midi;
     bool gravar = true;
+    std::optional<double> swing;
+    std::optional<bool> colcheias;
+    std::optional<int> sentir;
     juce::String saida;
     juce::String midiSaida;
 };
@@ -119,6 +126,40 @@ std::optional<Opcoes> lerOpcoes (const juce::StringArray& args, std::ostream& er
                 o.bloco = *n;
             else
                 return std::nullopt;
+        }
+        else if (nome == "--swing" || nome == "--swing-grid" || nome == "--feel")
+        {
+            const auto v = valor();
+            if (! v)
+                return std::nullopt;
+            if (nome == "--swing")
+            {
+                const auto x = numero (*v);
+                if (! intervalo (x, 50.0, 75.0, "a swing from 50 (straight) to 75 percent"))
+                    return std::nullopt;
+                o.swing = *x / 100.0;
+            }
+            else if (nome == "--swing-grid")
+            {
+                if (*v != "8" && *v != "16")
+                {
+                    erro << "quibador-render: --swing-grid takes 16 or 8\n";
+                    return std::nullopt;
+                }
+                o.colcheias = *v == "8";
+            }
+            else
+            {
+                const juce::StringArray nomes[] = { { "none", "nenhum" }, { "light", "leve" }, { "medium", "medio", juce::String::fromUTF8 (u8"médio") }, { "strong", "forte" } };
+                for (int k = 0; k < 4; ++k)
+                    if (nomes[k].contains (v->toLowerCase()))
+                        o.sentir = k;
+                if (! o.sentir)
+                {
+                    erro << "quibador-render: --feel takes none, light, medium or strong\n";
+                    return std::nullopt;
+                }
+            }
         }
         else if (nome == "--tempo" || nome == "--rate" || nome == "--tail")
         {
@@ -355,6 +396,12 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
         processador.puxarFaixa();
     processador.definirParametro (quibador::P_ARRANJO, o.faixa ? 1.0f : 0.0f);
     processador.gravar = o.gravar;
+    // The groove given on the command line, over what the pulled track set
+    auto groove = processador.groove();
+    groove.swing = o.swing ? float (*o.swing) : groove.swing;
+    groove.colcheias = o.colcheias.value_or (groove.colcheias);
+    groove.sentir = o.sentir.value_or (groove.sentir);
+    processador.definirGroove (groove);
 
     // Without audio the MIDI file comes from a copy of the state, the sequencer alone in the same blocks;
     // with audio from the notes the engine reports block by block as it renders (the player's too).
