@@ -38,12 +38,14 @@ void Quibador::prepare (double taxa)
         entradas[i] = this->*ENTRADAS[i];
     Step melodiaSalva[NUM_PASSOS];
     std::copy (std::begin (passos), std::end (passos), melodiaSalva);
+    const int32_t mao = grauMao;
 
     *this = Quibador();
 
     for (int i = 0; i < NUM_ENTRADAS; ++i)
         this->*ENTRADAS[i] = entradas[i];
     std::copy (std::begin (melodiaSalva), std::end (melodiaSalva), passos);
+    grauMao = mao;
 
     sampleRate = float (taxa);
 

@@ -15,6 +15,9 @@ quibador::ArquivoMidi exportarMidi (const QuibadorProcessor& processador, const 
         (*motor).*quibador::Quibador::ENTRADAS[i] = processador.valores[i]->load (std::memory_order_relaxed);
     motor->arranjo = pedido.faixa ? 1.0f : 0.0f;
     processador.copiarPassos (motor->passos);
+    motor->progressaoPropria = processador.propria.load();
+    for (int i = 0; i < 4; ++i)
+        motor->grausProprios[i] = processador.grausProprios[i].load();
     motor->prepare (pedido.taxa);
     motor->bpm = float (std::clamp (pedido.bpm, 30.0, 300.0));
     motor->derivar();

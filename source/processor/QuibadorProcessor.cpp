@@ -56,6 +56,7 @@ QuibadorProcessor::QuibadorProcessor()
 {
     for (int i = 0; i < quibador::NUM_PARAMS; ++i)
         valores[i] = estado.getRawParameterValue (quibador::PARAMS[i].id);
+    estado.addParameterListener (quibador::PARAMS[quibador::P_PROGRESSAO].id, &ouvinteProgressao);
 
     quibador::Step melodia[quibador::NUM_PASSOS] {};
     quibador::lerMelodia (quibador::MELODIA_PADRAO, melodia);
@@ -69,7 +70,10 @@ QuibadorProcessor::QuibadorProcessor()
     carregarAbertura (BinaryData::abertura_wav, size_t (BinaryData::abertura_wavSize));
 }
 
-QuibadorProcessor::~QuibadorProcessor() = default;
+QuibadorProcessor::~QuibadorProcessor()
+{
+    estado.removeParameterListener (quibador::PARAMS[quibador::P_PROGRESSAO].id, &ouvinteProgressao);
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout QuibadorProcessor::layout()
 {
@@ -196,6 +200,20 @@ void QuibadorProcessor::copiarParametros()
     for (int i = 0; i < quibador::NUM_PARAMS; ++i)
         motor.*quibador::PARAMS[i].entrada = valores[i]->load (std::memory_order_relaxed);
     motor.derivar();
+
+    motor.progressaoPropria = propria.load (std::memory_order_relaxed);
+    for (int i = 0; i < 4; ++i)
+        motor.grausProprios[i] = grausProprios[i].load (std::memory_order_relaxed);
+
+    // The left hand switched off: the keys it held are forgotten and the progression leads again.
+    const bool mao = maoEsquerda.load (std::memory_order_relaxed);
+    if (maoVista && ! mao)
+    {
+        std::fill (std::begin (seguradasMao), std::end (seguradasMao), false);
+        if (motor.grauMao != quibador::Quibador::SEM_MAO)
+            motor.acordeDaMao (quibador::Quibador::SEM_MAO, motor.ultimoPpq);
+    }
+    maoVista = mao;
 }
 
 void QuibadorProcessor::entregarMelodia()
@@ -306,8 +324,17 @@ float QuibadorProcessor::renderizarBloco (juce::AudioBuffer<float>& buffer, cons
         const auto* bytes = metadados.data;
         const int tipo = bytes[0] & 0xf0;
         const int nota = bytes[1] & 0x7f;
-        if (tipo == 0x90 && bytes[2] != 0)
-            organizar (nota, playing, metadados.samplePosition * ppqPorAmostra + ppq);
+        const double ppqNota = metadados.samplePosition * ppqPorAmostra + ppq;
+        if (tipo == 0x90 && bytes[2] != 0 && pedirDivisao.exchange (false))
+        {
+            divisao.store (nota);
+            enviar ({ EVENTO_DIVISAO, nota, 0, 0 });
+            continue;
+        }
+        if (maoVista && (tipo == 0x80 || tipo == 0x90) && nota < divisao.load (std::memory_order_relaxed))
+            maoTocou (nota, tipo == 0x90 && bytes[2] != 0, playing, ppqNota);
+        else if (tipo == 0x90 && bytes[2] != 0)
+            organizar (nota, playing, ppqNota);
         else if ((tipo == 0x80 || tipo == 0x90) && nota == notaSegurada)
         {
             motor.soltarMelodia();
