@@ -60,7 +60,11 @@ public:
     {
         MENU_LOOP = 1,
         MENU_FAIXA,
-        MENU_AO_VIVO
+        MENU_AO_VIVO,
+        MENU_MAO,     // the left hand leads the band's chord
+        MENU_DIVISAO, // the next key pressed sets the split
+        MENU_SEGURAR, // the hand's chord lasts only while held
+        MENU_FABRICA  // one's own progression back to the selected factory one
     };
     juce::PopupMenu menuMidi() const;
     // What an item of that menu does (the file chooser opens and this returns at once; the switch flips).
@@ -74,6 +78,11 @@ public:
     // or on the chord display (where a drag takes the loop's MIDI file along).
     static bool noPainelMidi (juce::Point<float> noCanvas);
     static bool naTelaDeAcordes (juce::Point<float> noCanvas);
+    // The chord card under a point of the design canvas (0..3), or -1.
+    static int cartaoNoCanvas (juce::Point<float> noCanvas);
+    // Moves bar i's degree of one's own progression by `graus` (wrapping in the scale's seven), starting
+    // it from the factory's, and says so in the terminal.
+    void mudarCartao (int i, int graus);
 
     // The rain's speed factor for the current scene.
     float velocidadeChuva() const;

@@ -4,12 +4,20 @@
 #include "../theory/Escalas.h"
 #include "../theory/Seletor.h"
 
-void QuibadorProcessor::maoTocou (int nota, bool liga, bool tocandoAgora, double ppq)
+void QuibadorProcessor::maoTocou (int nota, bool liga)
 {
-    using namespace quibador;
     if (nota < 0 || nota > 127)
         return;
     seguradasMao[nota] = liga;
+    maoMudou = true;
+    maoApertou = maoApertou || liga;
+}
+
+void QuibadorProcessor::lerMao (bool tocandoAgora, double ppq)
+{
+    using namespace quibador;
+    const bool apertou = maoApertou;
+    maoMudou = maoApertou = false;
 
     uint16_t classes = 0;
     int grave = -1;
@@ -33,7 +41,7 @@ void QuibadorProcessor::maoTocou (int nota, bool liga, bool tocandoAgora, double
         return;
     }
     // Only a key pressed changes the chord: keys let go one by one would read as other chords.
-    if (! liga)
+    if (! apertou)
         return;
 
     const AcordeTocado tocado = reconhecerAcorde (classes, grave % 12);

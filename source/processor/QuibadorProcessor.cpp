@@ -314,32 +314,38 @@ float QuibadorProcessor::renderizarBloco (juce::AudioBuffer<float>& buffer, cons
     };
 
     // MIDI, read in place: no message is copied
-    for (const auto metadados : midi)
+    for (auto it = midi.cbegin(); it != midi.cend(); ++it)
     {
+        const auto metadados = *it;
         renderizarAte (std::min (numAmostras, metadados.samplePosition));
-        if (metadados.numBytes < 3)
-            continue;
-        // Notes the keyboard plays are reported at the event's sample, kept inside the block.
-        motor.notas.amostra = juce::jlimit (0, std::max (0, numAmostras - 1), metadados.samplePosition);
-        const auto* bytes = metadados.data;
-        const int tipo = bytes[0] & 0xf0;
-        const int nota = bytes[1] & 0x7f;
         const double ppqNota = metadados.samplePosition * ppqPorAmostra + ppq;
-        if (tipo == 0x90 && bytes[2] != 0 && pedirDivisao.exchange (false))
+        if (metadados.numBytes >= 3)
         {
-            divisao.store (nota);
-            enviar ({ EVENTO_DIVISAO, nota, 0, 0 });
-            continue;
+            // Notes the keyboard plays are reported at the event's sample, kept inside the block.
+            motor.notas.amostra = juce::jlimit (0, std::max (0, numAmostras - 1), metadados.samplePosition);
+            const auto* bytes = metadados.data;
+            const int tipo = bytes[0] & 0xf0;
+            const int nota = bytes[1] & 0x7f;
+            if (tipo == 0x90 && bytes[2] != 0 && pedirDivisao.exchange (false))
+            {
+                divisao.store (nota);
+                enviar ({ EVENTO_DIVISAO, nota, 0, 0 });
+            }
+            else if (maoVista && (tipo == 0x80 || tipo == 0x90) && nota < divisao.load (std::memory_order_relaxed))
+                maoTocou (nota, tipo == 0x90 && bytes[2] != 0);
+            else if (tipo == 0x90 && bytes[2] != 0)
+                organizar (nota, playing, ppqNota);
+            else if ((tipo == 0x80 || tipo == 0x90) && nota == notaSegurada)
+            {
+                motor.soltarMelodia();
+                notaSegurada = -1;
+            }
         }
-        if (maoVista && (tipo == 0x80 || tipo == 0x90) && nota < divisao.load (std::memory_order_relaxed))
-            maoTocou (nota, tipo == 0x90 && bytes[2] != 0, playing, ppqNota);
-        else if (tipo == 0x90 && bytes[2] != 0)
-            organizar (nota, playing, ppqNota);
-        else if ((tipo == 0x80 || tipo == 0x90) && nota == notaSegurada)
-        {
-            motor.soltarMelodia();
-            notaSegurada = -1;
-        }
+        // The keys of one sample are one chord: read once all of them are in.
+        auto seguinte = it;
+        ++seguinte;
+        if (maoMudou && (seguinte == midi.cend() || (*seguinte).samplePosition != metadados.samplePosition))
+            lerMao (playing, ppqNota);
     }
 
     renderizarAte (numAmostras);

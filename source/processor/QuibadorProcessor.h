@@ -48,9 +48,11 @@ public:
     // Organises one incoming note-on (audio thread): snap to the scale, play it, record it while playing.
     void organizar (int nota, bool tocando, double ppq);
 
-    // A key below the split with the left hand on (audio thread): the held chord is read again on a
-    // note-on; letting go of every key returns to the progression only when asked to.
-    void maoTocou (int nota, bool liga, bool tocando, double ppq);
+    // A key below the split with the left hand on (audio thread), and the held chord read once the keys
+    // of a sample are in: again when a key was pressed; letting go of every key returns to the
+    // progression only when asked to.
+    void maoTocou (int nota, bool liga);
+    void lerMao (bool tocando, double ppq);
 
     // Applies the current program's track: key, scale, progression, rhythms and melody.
     void puxarFaixa();
@@ -142,6 +144,7 @@ public:
     uint32_t contOnda = 0;
     // Audio thread: the keys held below the split, and the left hand's switch seen in the last block.
     bool seguradasMao[128] {};
+    bool maoMudou = false, maoApertou = false;
     bool maoVista = false;
     float progressaoVista = -1.0f;
     uint32_t semente = 24600;
