@@ -400,13 +400,12 @@ juce::PopupMenu QuibadorEditor::menuMidi() const
 
 void QuibadorEditor::escolherMenuMidi (int item)
 {
-    const auto tecla = [] (int nota) { return juce::String (quibador::NOTAS[nota % 12]) + juce::String (nota / 12 - 1); };
     switch (item)
     {
         case MENU_MAO:
             processador.maoEsquerda = ! processador.maoEsquerda.load();
             terminal.escrever (processador.maoEsquerda.load()
-                                   ? utf8 (u8"> MÃO ESQUERDA: ACORDES ABAIXO DE ") + tecla (processador.divisao.load()) + " MANDAM NA BANDA"
+                                   ? utf8 (u8"> MÃO ESQUERDA: ACORDES ABAIXO DE ") + nomeNota (processador.divisao.load()) + " MANDAM NA BANDA"
                                    : utf8 (u8"> MÃO ESQUERDA DESLIGADA: A PROGRESSÃO MANDA"));
             return;
         case MENU_DIVISAO:
@@ -619,7 +618,7 @@ void QuibadorEditor::contar (const Evento& evento)
             {
                 char tocado[16];
                 quibador::nomeTocado ({ int8_t (evento.a % 12), quibador::Qualidade (juce::jlimit (0, quibador::NUM_QUALIDADES - 1, evento.b)) }, tocado);
-                terminal.escrever (utf8 (u8"> MÃO ESQUERDA ") + ui::maiusculas (utf8 (tocado)) + " -> BANDA EM " + nomeDoAcorde (evento.c, cena)
+                terminal.escrever (utf8 (u8"> MÃO ESQUERDA ") + utf8 (tocado) + " -> BANDA EM " + nomeDoAcorde (evento.c, cena)
                                    + "  [" + nomeDoAcorde (evento.c, cena, true) + "]");
             }
             break;
