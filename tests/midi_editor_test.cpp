@@ -246,6 +246,11 @@ TEST_F (MidiEditor, LeftHandEntriesAndEditableChordCards)
     editor->mudarCartao (3, -8); // wraps in the scale's seven
     EXPECT_EQ (processador.grausProprios[3].load(), 5);
     EXPECT_TRUE (editor->cenaAtual().propria);
+    // The selector shows it by name instead of the factory progression's.
+    auto& seletor = editor->seletorProgressao();
+    const auto comPropria = pintar (seletor);
+    ASSERT_TRUE (seletor.rotuloProprio);
+    EXPECT_EQ (seletor.rotuloProprio(), u (u8"PRÓPRIA"));
     const auto ativo = [&] (int id) {
         const auto menu = editor->menuMidi();
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
@@ -261,4 +266,13 @@ TEST_F (MidiEditor, LeftHandEntriesAndEditableChordCards)
         EXPECT_EQ (processador.grausProprios[i].load(), quibador::PROGRESSOES[0].graus[i]);
     EXPECT_EQ (ultima(), u (u8"> PROGRESSÃO DE FÁBRICA: NEON NOIR"));
     EXPECT_FALSE (ativo (QuibadorEditor::MENU_FABRICA));
+    editor->lerCena();
+    EXPECT_TRUE (seletor.rotuloProprio().isEmpty());
+    EXPECT_FALSE (iguais (pintar (seletor), comPropria));
+
+    // Choosing a progression on the selector, even the one already selected, leaves one's own.
+    editor->mudarCartao (0, 2);
+    ASSERT_TRUE (processador.propria.load());
+    seletor.aoMudar (0);
+    EXPECT_FALSE (processador.propria.load());
 }

@@ -188,6 +188,11 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
         mostrar (s.n, s.lugar);
     }
     progressao.rotuloProprio = [this] { return cena.propria ? utf8 (u8"PRÓPRIA") : juce::String(); };
+    // Choosing a progression, even the one selected, returns to the factory's.
+    progressao.aoMudar = [this, mudar = progressao.aoMudar] (int k) {
+        processador.propria = false;
+        mudar (k);
+    };
 
     teclado.aoMudar = [this] (int semitom) {
         processador.definirParametro (quibador::P_KEY, quibador::valorSeletor (semitom, quibador::opcoes (quibador::P_KEY)));
@@ -243,9 +248,10 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     terminal.escrever (utf8 (u8"> SYNTHWAVE · DARKWAVE · CYBERPUNK"));
     const auto& progressaoAtual = quibador::PROGRESSOES[cena.progressao];
     juce::StringArray nomesAcordes;
-    for (const int grau : progressaoAtual.graus)
-        nomesAcordes.add (nomeDoAcorde (grau, cena));
-    terminal.escrever (utf8 (u8"> PROGRESSÃO ") + ui::maiusculas (utf8 (progressaoAtual.nome)) + ": " + nomesAcordes.joinIntoString (" "));
+    for (int i = 0; i < 4; ++i)
+        nomesAcordes.add (nomeDoAcorde (cena.propria ? cena.grausProprios[i] : progressaoAtual.graus[i], cena));
+    terminal.escrever (utf8 (u8"> PROGRESSÃO ") + (cena.propria ? utf8 (u8"PRÓPRIA") : ui::maiusculas (utf8 (progressaoAtual.nome))) + ": "
+                       + nomesAcordes.joinIntoString (" "));
     terminal.escrever ("> TOQUE QUALQUER NOTA: EU ORGANIZO");
     terminal.escrever ("> APERTE PLAY NA DAW");
 

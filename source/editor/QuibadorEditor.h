@@ -104,6 +104,7 @@ public:
     Navegador& seletorProgramas() { return programas; }
     Navegador& seletorEscala() { return escala; }
     Navegador& seletorIma() { return ima; }
+    Navegador& seletorProgressao() { return progressao; }
     Passos& editorPassos() { return passos; }
     TecladoTom& tecladoTom() { return teclado; }
     Acordes& cartoesAcordes() { return acordes; }
