@@ -4,6 +4,8 @@
 #include "../theory/Escalas.h"
 #include "../theory/Seletor.h"
 
+#include <algorithm>
+
 void QuibadorProcessor::maoTocou (int nota, bool liga)
 {
     if (nota < 0 || nota > 127)
@@ -19,9 +21,13 @@ void QuibadorProcessor::lerMao (bool tocandoAgora, double ppq)
     const bool apertou = maoApertou;
     maoMudou = maoApertou = false;
 
+    // Only keys below the split count: a key held while the split moved under it is forgotten.
+    const int divisaoAgora = std::clamp (divisao.load (std::memory_order_relaxed), 0, 128);
+    for (int n = divisaoAgora; n < 128; ++n)
+        seguradasMao[n] = false;
     uint16_t classes = 0;
     int grave = -1;
-    for (int n = 0; n < 128; ++n)
+    for (int n = 0; n < divisaoAgora; ++n)
     {
         if (! seguradasMao[n])
             continue;
