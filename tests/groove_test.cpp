@@ -5,6 +5,8 @@
 #include "editor/QuibadorEditor.h"
 #include "processor/Exportacao.h"
 #include "processor/Parametros.h"
+#include "theory/Escalas.h"
+#include "theory/Seletor.h"
 #include "../tools/render/Render.h"
 
 #include <algorithm>
@@ -251,4 +253,53 @@ TEST (Groove, SetFromTheEditorsMenuAndTheRenderTool)
         EXPECT_EQ (executarRender (args, s, e), 2) << errado.joinIntoString (" ");
         EXPECT_TRUE (juce::String (e.str()).contains (errado[0])) << e.str();
     }
+}
+
+TEST (Groove, AChordStruckBeforeTheSwungOffBeatIsTheOneItPlays)
+{
+    // With 66 % on the sixteenths the arpeggio's second sixteenth sounds at 0.33 quarter notes instead of
+    // 0.25. A left-hand chord struck at 0.29, between the two, is already the band's when the swung note
+    // sounds: that note is a tone of the new chord; straight, it was still the old chord's.
+    struct Tocado
+    {
+        int nota = -1;       // the arpeggio's second note
+        int32_t antes = -1;  // the band's chord before the hand
+        int32_t depois = -1; // and after
+    };
+    const auto tocar = [] (float swing) {
+        QuibadorProcessor p;
+        p.maoEsquerda = true;
+        p.definirGroove ({ swing, false, 0 });
+        HostOffline host (p, 48000.0, 512);
+        host.tocando = true;
+        Tocado t;
+        int arpejos = 0;
+        host.depoisDoBloco = [&] (int) {
+            for (const auto& e : p.motor.notas)
+                if (e.liga && e.parte == PARTE_ARPEJO && ++arpejos == 2)
+                    t.nota = e.nota;
+            if (t.antes < 0)
+                t.antes = p.motor.acorde;
+        };
+        juce::MidiBuffer midi;
+        for (const int n : { 50, 53, 57 }) // D minor, below the split
+            midi.addEvent (juce::MidiMessage::noteOn (1, n, juce::uint8 (90)), int (0.29 * 24000.0));
+        juce::AudioBuffer<float> saida (2, 24000);
+        host.renderizar (saida, 0, 24000, 64, midi);
+        t.depois = p.motor.acorde;
+        return t;
+    };
+    const auto tomDoAcorde = [] (int nota, int32_t acorde) {
+        const auto& escala = ESCALAS[indiceSeletor (PARAMS[P_SCALE].padrao, NUM_ESCALAS)];
+        const int k = indiceSeletor (PARAMS[P_KEY].padrao, 12);
+        for (int i = 0; i < 3; ++i)
+            if ((nota - (48 + k + semitons (escala, acorde + 2 * i))) % 12 == 0)
+                return true;
+        return false;
+    };
+    const auto reto = tocar (0.5f), swingado = tocar (0.66f);
+    ASSERT_NE (swingado.depois, swingado.antes) << "the hand changed the chord";
+    EXPECT_TRUE (tomDoAcorde (swingado.nota, swingado.depois)) << swingado.nota;
+    EXPECT_FALSE (tomDoAcorde (reto.nota, reto.depois)) << reto.nota;
+    EXPECT_TRUE (tomDoAcorde (reto.nota, reto.antes)) << reto.nota;
 }

@@ -44,6 +44,10 @@ TEST_F (MidiEditor, TheMenuOffersTheLoopTheSongTheLiveSwitchAndTheGroove)
             { QuibadorEditor::MENU_LOOP, "EXPORTAR MIDI: LOOP (4 COMPASSOS)", false },
             { QuibadorEditor::MENU_FAIXA, "EXPORTAR MIDI: FAIXA (32 COMPASSOS)", false },
             { QuibadorEditor::MENU_AO_VIVO, u (u8"SAÍDA MIDI AO VIVO"), aoVivo },
+            { QuibadorEditor::MENU_MAO, u (u8"MÃO ESQUERDA"), false },
+            { QuibadorEditor::MENU_DIVISAO, u (u8"DIVISÃO: PRÓXIMA TECLA"), false },
+            { QuibadorEditor::MENU_SEGURAR, u (u8"SEGURAR SÓ ENQUANTO TOCA"), false },
+            { QuibadorEditor::MENU_FABRICA, u (u8"PRÓPRIA: VOLTAR À PROGRESSÃO DE FÁBRICA"), false },
             { 0, "GROOVE", false }, // its submenu
         };
     };
@@ -204,4 +208,72 @@ TEST_F (MidiEditor, ExportAtTheHostsTempo)
                 tempo = e->message.getTempoSecondsPerQuarterNote() * 1.0e6;
         EXPECT_NEAR (tempo, c.microssegundos, 0.5) << c.bpm;
     }
+}
+
+// The left hand's entries switch the processor and say so; the chord cards edit one's own progression
+// (shown as "PRÓPRIA" where the progression's name is), and the factory entry takes it back.
+TEST_F (MidiEditor, LeftHandEntriesAndEditableChordCards)
+{
+    const auto marcado = [&] (int id) {
+        const auto menu = editor->menuMidi();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().itemID == id)
+                return it.getItem().isTicked;
+        return false;
+    };
+    editor->escolherMenuMidi (QuibadorEditor::MENU_MAO);
+    EXPECT_TRUE (processador.maoEsquerda.load());
+    EXPECT_TRUE (marcado (QuibadorEditor::MENU_MAO));
+    EXPECT_EQ (ultima(), u (u8"> MÃO ESQUERDA: ACORDES ABAIXO DE C3 MANDAM NA BANDA"));
+    editor->escolherMenuMidi (QuibadorEditor::MENU_DIVISAO);
+    EXPECT_TRUE (processador.pedirDivisao.load());
+    editor->escolherMenuMidi (QuibadorEditor::MENU_SEGURAR);
+    EXPECT_TRUE (processador.segurarSoEnquanto.load());
+    EXPECT_TRUE (marcado (QuibadorEditor::MENU_SEGURAR));
+    editor->escolherMenuMidi (QuibadorEditor::MENU_MAO);
+    EXPECT_FALSE (processador.maoEsquerda.load());
+    EXPECT_EQ (ultima(), u (u8"> MÃO ESQUERDA DESLIGADA: A PROGRESSÃO MANDA"));
+
+    // The cards: where each lies on the design canvas, and a turn of the wheel (one degree) on the second.
+    EXPECT_EQ (QuibadorEditor::cartaoNoCanvas ({ 30.0f, 450.0f }), 0);
+    EXPECT_EQ (QuibadorEditor::cartaoNoCanvas ({ 140.0f, 450.0f }), 1);
+    EXPECT_EQ (QuibadorEditor::cartaoNoCanvas ({ 435.0f, 450.0f }), 3);
+    EXPECT_EQ (QuibadorEditor::cartaoNoCanvas ({ 126.0f, 450.0f }), -1); // between two cards
+    EXPECT_EQ (QuibadorEditor::cartaoNoCanvas ({ 300.0f, 300.0f }), -1);
+    editor->mudarCartao (1, 1);
+    EXPECT_TRUE (processador.propria.load());
+    EXPECT_EQ (processador.grausProprios[1].load(), 6);
+    EXPECT_EQ (ultima(), u (u8"> PRÓPRIA: Am G C G"));
+    editor->mudarCartao (3, -8); // wraps in the scale's seven
+    EXPECT_EQ (processador.grausProprios[3].load(), 5);
+    EXPECT_TRUE (editor->cenaAtual().propria);
+    // The selector shows it by name instead of the factory progression's.
+    auto& seletor = editor->seletorProgressao();
+    const auto comPropria = pintar (seletor);
+    ASSERT_TRUE (seletor.rotuloProprio);
+    EXPECT_EQ (seletor.rotuloProprio(), u (u8"PRÓPRIA"));
+    const auto ativo = [&] (int id) {
+        const auto menu = editor->menuMidi();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().itemID == id)
+                return it.getItem().isEnabled;
+        return false;
+    };
+    EXPECT_TRUE (ativo (QuibadorEditor::MENU_FABRICA)) << "offered while one's own progression plays";
+
+    editor->escolherMenuMidi (QuibadorEditor::MENU_FABRICA);
+    EXPECT_FALSE (processador.propria.load());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (processador.grausProprios[i].load(), quibador::PROGRESSOES[0].graus[i]);
+    EXPECT_EQ (ultima(), u (u8"> PROGRESSÃO DE FÁBRICA: NEON NOIR"));
+    EXPECT_FALSE (ativo (QuibadorEditor::MENU_FABRICA));
+    editor->lerCena();
+    EXPECT_TRUE (seletor.rotuloProprio().isEmpty());
+    EXPECT_FALSE (iguais (pintar (seletor), comPropria));
+
+    // Choosing a progression on the selector, even the one already selected, leaves one's own.
+    editor->mudarCartao (0, 2);
+    ASSERT_TRUE (processador.propria.load());
+    seletor.aoMudar (0);
+    EXPECT_FALSE (processador.propria.load());
 }

@@ -186,6 +186,16 @@ std::vector<Bloco> sortearBlocos (int quantos, juce::Random& aleatorio)
             b.midi.addEvent (juce::MidiMessage::noteOn (1, nota, juce::uint8 (aleatorio.nextInt (128))), pos);
             b.midi.addEvent (juce::MidiMessage::noteOff (1, nota), pos + 3);
         }
+        // A left-hand chord now and then: three keys at one sample, let go a little later.
+        if (aleatorio.nextInt (4) == 0)
+        {
+            const int pos = aleatorio.nextInt (BLOCO + 8), raiz = 36 + aleatorio.nextInt (20);
+            for (const int intervalo : { 0, 3 + aleatorio.nextInt (2), 7 })
+            {
+                b.midi.addEvent (juce::MidiMessage::noteOn (1, raiz + intervalo, juce::uint8 (90)), pos);
+                b.midi.addEvent (juce::MidiMessage::noteOff (1, raiz + intervalo), pos + 200);
+            }
+        }
         const juce::uint8 sysex[40] {};
         b.midi.addEvent (juce::MidiMessage::createSysExMessage (sysex, 40), 5);
         blocos.push_back (std::move (b));
@@ -221,6 +231,7 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
     processador.definirParametro (quibador::P_ARRANJO, 1.0f); // the whole song: sections, fills, glitch repeats
     processador.definirParametro (quibador::P_GLITCH, 0.6f);
     processador.definirGroove ({ 0.62f, true, 3 }); // swung and with the strongest feel
+    processador.maoEsquerda = true;                 // chords below the split lead the band (switched on and off below)
 
     std::atomic<bool> terminou { false };
     std::atomic<bool> vigiando { false };
@@ -275,7 +286,7 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
 
     // The message thread, meanwhile.
     juce::Random sorteio (11);
-    int acoes = 0;
+    int acoes = 0, eventosMao = 0;
     while (! terminou.load())
     {
         switch (sorteio.nextInt (5))
@@ -288,6 +299,14 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
                     processador.definirSaidaMidi (! processador.saidaMidi());
                 else if (sorteio.nextInt (8) == 0)
                     processador.definirGroove ({ 0.5f + 0.25f * sorteio.nextFloat(), sorteio.nextBool(), sorteio.nextInt (4) });
+                else if (sorteio.nextInt (9) == 0)
+                {
+                    // The left hand's switches, its split, and one's own progression.
+                    processador.maoEsquerda = sorteio.nextInt (4) != 0;
+                    processador.segurarSoEnquanto = sorteio.nextBool();
+                    processador.pedirDivisao = sorteio.nextInt (8) == 0;
+                    processador.definirGrauProprio (sorteio.nextInt (4), sorteio.nextInt (7));
+                }
                 else
                     processador.definirParametro (sorteio.nextInt (quibador::NUM_PARAMS), sorteio.nextFloat());
                 break;
@@ -301,7 +320,8 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
             default: processador.definirParametro (sorteio.nextInt (quibador::NUM_PARAMS), sorteio.nextFloat()); break;
         }
         Evento e;
-        while (processador.lerEvento (e)) {}
+        while (processador.lerEvento (e))
+            eventosMao += e.tipo == EVENTO_MAO ? 1 : 0;
         ++acoes;
         std::this_thread::sleep_for (std::chrono::microseconds (300));
     }
@@ -317,6 +337,7 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
     EXPECT_EQ (errosMidi.load(), 0) << "MIDI out sent a second on, an off without its on, or an event outside its block";
     EXPECT_GT (blocosComAbertura.load(), 0) << "the intro clip played while the host was stopped";
     EXPECT_GT (acoes, 0) << "the message thread worked while the audio thread rendered";
+    EXPECT_GT (eventosMao, 0) << "left-hand chords were read on the audio thread";
 }
 
 INSTANTIATE_TEST_SUITE_P (Taxas, TempoReal, testing::Values (8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0),

@@ -52,6 +52,10 @@ TEST_F (TerminalTest, EveryEventKindHasItsLine)
         { { EVENTO_SECAO, 4, 0, 0 }, u8"> SEÇÃO: REFRÃO FINAL" },
         { { EVENTO_PLAY, 128, 0, 0 }, "> PLAY  128 BPM  A MENOR" },
         { { EVENTO_STOP, 120, 0, 0 }, "> PARADO. AGUARDANDO A DAW" },
+        { { EVENTO_MAO, 2, 8, 3 }, u8"> MÃO ESQUERDA Dm7 -> BANDA EM Dm  [iv]" },
+        { { EVENTO_MAO, 8, 15, 0 }, u8"> MÃO ESQUERDA G# -> BANDA EM Am  [i]" },
+        { { EVENTO_MAO, -1, 0, 5 }, u8"> MÃO ESQUERDA SOLTOU: A PROGRESSÃO VOLTA -> F" },
+        { { EVENTO_DIVISAO, 48, 0, 0 }, u8"> DIVISÃO NA TECLA C2: ABAIXO DELA, ACORDES" },
     };
     for (const auto& c : casos)
     {

@@ -30,7 +30,7 @@ void Acordes::paint (juce::Graphics& g)
     for (int i = 0; i < 4; ++i)
     {
         char nome[16], romano[16];
-        quibador::nomeAcorde (progressao.graus[i], cena.tom, quibador::ESCALAS[cena.escala], nome, romano);
+        quibador::nomeAcorde (cena.propria ? cena.grausProprios[i] : progressao.graus[i], cena.tom, quibador::ESCALAS[cena.escala], nome, romano);
         const auto r = cartao (i);
         juce::Colour contorno, corNome, corRomano;
         if (i == atual())

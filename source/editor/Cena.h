@@ -33,6 +33,9 @@ struct Cena
     int32_t tom = 9;
     int32_t escala = 0;
     int32_t progressao = 0;
+    // One's own progression, when on: the cards and the selector show it.
+    bool propria = false;
+    int32_t grausProprios[4] { 0, 5, 2, 6 };
 
     // A flash for time stamp x with time constant tau: exp(-(agora - x) / tau), or exactly 0 when x < -1
     // or once it has decayed below FLASH_MINIMO (too little to change a pixel).

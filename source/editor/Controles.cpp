@@ -268,7 +268,9 @@ void Navegador::paint (juce::Graphics& g)
     const int i = atual ? atual() : -1;
     const bool valido = i >= 0 && i < int (itens.size());
     const juce::String grupo = valido ? itens[size_t (i)].first : juce::String();
-    const juce::String rotulo = valido ? itens[size_t (i)].second : juce::String ("-");
+    const juce::String proprio = rotuloProprio ? rotuloProprio() : juce::String();
+    const juce::String rotulo = proprio.isNotEmpty() ? proprio : valido ? itens[size_t (i)].second
+                                                                        : juce::String ("-");
 
     if (grupo.isNotEmpty())
     {

@@ -90,6 +90,8 @@ public:
     std::vector<std::pair<juce::String, juce::String>> itens; // group, label
     std::function<int()> atual;
     std::function<void (int)> aoMudar;
+    // A label shown instead of the current item's when it gives one (one's own progression).
+    std::function<juce::String()> rotuloProprio;
     float fonte = 17.0f;
 };
 

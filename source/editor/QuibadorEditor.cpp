@@ -9,6 +9,7 @@
 #include "../scenes/Impressao.h"
 #include "../scenes/Mistura.h"
 #include "../scenes/Ui.h"
+#include "../theory/Cifra.h"
 #include "../theory/Escalas.h"
 #include "../theory/Seletor.h"
 
@@ -46,6 +47,8 @@ struct QuibadorEditor::OuvinteMidi : juce::MouseListener
     void mouseDown (const juce::MouseEvent& e) override
     {
         arrastavel = false;
+        cartao = -1;
+        editando = false;
         if (editor.abertura.isVisible())
             return;
         const auto p = noCanvas (e);
@@ -63,10 +66,33 @@ struct QuibadorEditor::OuvinteMidi : juce::MouseListener
             return;
         }
         arrastavel = naTelaDeAcordes (p);
+        cartao = QuibadorEditor::cartaoNoCanvas (p);
+        passosArrastados = 0;
+        editando = false;
+    }
+
+    // The wheel over a chord card moves its degree; so does a vertical drag from it, 12 units a degree
+    // (up is higher). A drag sideways from the chord display still takes the loop's MIDI file along.
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& roda) override
+    {
+        if (editor.abertura.isVisible() || roda.deltaY == 0.0f)
+            return;
+        editor.mudarCartao (QuibadorEditor::cartaoNoCanvas (noCanvas (e)), roda.deltaY > 0.0f ? 1 : -1);
     }
 
     void mouseDrag (const juce::MouseEvent& e) override
     {
+        const float escala = float (LARGURA) / float (std::max (1, editor.getWidth()));
+        const auto d = e.getOffsetFromDragStart().toFloat() * escala;
+        if (cartao >= 0 && (editando || (std::abs (d.y) > std::abs (d.x) && std::abs (d.y) >= 6.0f)))
+        {
+            editando = true;
+            arrastavel = false;
+            const int passos = int (-d.y / 12.0f);
+            editor.mudarCartao (cartao, passos - passosArrastados);
+            passosArrastados = passos;
+            return;
+        }
         if (! arrastavel || e.getDistanceFromDragStart() < 6)
             return;
         arrastavel = false;
@@ -77,6 +103,8 @@ struct QuibadorEditor::OuvinteMidi : juce::MouseListener
 
     QuibadorEditor& editor;
     bool arrastavel = false;
+    int cartao = -1, passosArrastados = 0;
+    bool editando = false;
 };
 
 QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEditor (p), processador (p)
@@ -161,6 +189,12 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
         };
         mostrar (s.n, s.lugar);
     }
+    progressao.rotuloProprio = [this] { return cena.propria ? utf8 (u8"PRÓPRIA") : juce::String(); };
+    // Choosing a progression, even the one selected, returns to the factory's.
+    progressao.aoMudar = [this, mudar = progressao.aoMudar] (int k) {
+        processador.propria = false;
+        mudar (k);
+    };
 
     teclado.aoMudar = [this] (int semitom) {
         processador.definirParametro (quibador::P_KEY, quibador::valorSeletor (semitom, quibador::opcoes (quibador::P_KEY)));
@@ -216,9 +250,10 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     terminal.escrever (utf8 (u8"> SYNTHWAVE · DARKWAVE · CYBERPUNK"));
     const auto& progressaoAtual = quibador::PROGRESSOES[cena.progressao];
     juce::StringArray nomesAcordes;
-    for (const int grau : progressaoAtual.graus)
-        nomesAcordes.add (nomeDoAcorde (grau, cena));
-    terminal.escrever (utf8 (u8"> PROGRESSÃO ") + ui::maiusculas (utf8 (progressaoAtual.nome)) + ": " + nomesAcordes.joinIntoString (" "));
+    for (int i = 0; i < 4; ++i)
+        nomesAcordes.add (nomeDoAcorde (cena.propria ? cena.grausProprios[i] : progressaoAtual.graus[i], cena));
+    terminal.escrever (utf8 (u8"> PROGRESSÃO ") + (cena.propria ? utf8 (u8"PRÓPRIA") : ui::maiusculas (utf8 (progressaoAtual.nome))) + ": "
+                       + nomesAcordes.joinIntoString (" "));
     terminal.escrever ("> TOQUE QUALQUER NOTA: EU ORGANIZO");
     terminal.escrever ("> APERTE PLAY NA DAW");
 
@@ -363,7 +398,11 @@ juce::PopupMenu QuibadorEditor::menuMidi() const
     m.addItem (MENU_FAIXA, "EXPORTAR MIDI: FAIXA (32 COMPASSOS)");
     m.addSeparator();
     m.addItem (MENU_AO_VIVO, utf8 (u8"SAÍDA MIDI AO VIVO"), true, processador.saidaMidi());
-
+    m.addSeparator();
+    m.addItem (MENU_MAO, utf8 (u8"MÃO ESQUERDA"), true, processador.maoEsquerda.load());
+    m.addItem (MENU_DIVISAO, utf8 (u8"DIVISÃO: PRÓXIMA TECLA"));
+    m.addItem (MENU_SEGURAR, utf8 (u8"SEGURAR SÓ ENQUANTO TOCA"), true, processador.segurarSoEnquanto.load());
+    m.addItem (MENU_FABRICA, utf8 (u8"PRÓPRIA: VOLTAR À PROGRESSÃO DE FÁBRICA"), processador.propria.load());
     m.addSeparator();
     m.addSubMenu ("GROOVE", MenuGroove::criar (processador, MENU_GROOVE));
     return m;
@@ -373,6 +412,35 @@ void QuibadorEditor::escolherMenuMidi (int item)
 {
     if (MenuGroove::escolher (processador, item, MENU_GROOVE))
         return; // the terminal says it on the next tick
+    switch (item)
+    {
+        case MENU_MAO:
+            processador.maoEsquerda = ! processador.maoEsquerda.load();
+            processador.marcarAlterado();
+            terminal.escrever (processador.maoEsquerda.load()
+                                   ? utf8 (u8"> MÃO ESQUERDA: ACORDES ABAIXO DE ") + nomeNota (processador.divisao.load()) + " MANDAM NA BANDA"
+                                   : utf8 (u8"> MÃO ESQUERDA DESLIGADA: A PROGRESSÃO MANDA"));
+            return;
+        case MENU_DIVISAO:
+            processador.pedirDivisao = true;
+            terminal.escrever (utf8 (u8"> DIVISÃO: TOQUE A TECLA"));
+            return;
+        case MENU_SEGURAR:
+            processador.segurarSoEnquanto = ! processador.segurarSoEnquanto.load();
+            processador.marcarAlterado();
+            terminal.escrever (processador.segurarSoEnquanto.load() ? utf8 (u8"> ACORDE SÓ ENQUANTO TOCA")
+                                                                    : utf8 (u8"> ACORDE SEGURO ATÉ O PRÓXIMO"));
+            return;
+        case MENU_FABRICA:
+            processador.progressaoDeFabrica();
+            processador.propria = false;
+            processador.marcarAlterado();
+            terminal.escrever (utf8 (u8"> PROGRESSÃO DE FÁBRICA: ")
+                               + ui::maiusculas (utf8 (quibador::PROGRESSOES[cena.progressao].nome)));
+            return;
+        default:
+            break;
+    }
     if (item == MENU_AO_VIVO)
     {
         processador.definirSaidaMidi (! processador.saidaMidi());
@@ -420,6 +488,30 @@ bool QuibadorEditor::exportarMidi (bool faixa, const juce::File& destino)
                                    + " -> " + nome
                              : utf8 (u8"> MIDI NÃO GRAVADO: ") + nome);
     return certo;
+}
+
+int QuibadorEditor::cartaoNoCanvas (juce::Point<float> p)
+{
+    const auto r = planta::acordes.toFloat();
+    if (! r.contains (p))
+        return -1;
+    const float largura = (r.getWidth() - 24.0f) / 4.0f;
+    const int i = int ((p.x - r.getX()) / (largura + 8.0f));
+    return i >= 0 && i < 4 && p.x - r.getX() - float (i) * (largura + 8.0f) <= largura ? i : -1;
+}
+
+void QuibadorEditor::mudarCartao (int i, int graus)
+{
+    if (i < 0 || i > 3 || graus == 0)
+        return;
+    if (! processador.propria.load())
+        processador.progressaoDeFabrica();
+    processador.definirGrauProprio (i, processador.grausProprios[i].load() + graus);
+    lerCena();
+    juce::StringArray nomes;
+    for (const int grau : cena.grausProprios)
+        nomes.add (nomeDoAcorde (grau, cena));
+    terminal.escrever (utf8 (u8"> PRÓPRIA: ") + nomes.joinIntoString (" "));
 }
 
 juce::File QuibadorEditor::arquivoParaArrastar()
@@ -510,6 +602,9 @@ void QuibadorEditor::lerCena()
     cena.tom = quibador::indiceSeletor (p.valores[quibador::P_KEY]->load(), quibador::opcoes (quibador::P_KEY));
     cena.escala = quibador::indiceSeletor (p.valores[quibador::P_SCALE]->load(), quibador::opcoes (quibador::P_SCALE));
     cena.progressao = quibador::indiceSeletor (p.valores[quibador::P_PROGRESSAO]->load(), quibador::opcoes (quibador::P_PROGRESSAO));
+    cena.propria = p.propria.load();
+    for (int i = 0; i < 4; ++i)
+        cena.grausProprios[i] = p.grausProprios[i].load();
 }
 
 void QuibadorEditor::contar (const Evento& evento)
@@ -535,6 +630,21 @@ void QuibadorEditor::contar (const Evento& evento)
             break;
         case EVENTO_STOP:
             terminal.escrever ("> PARADO. AGUARDANDO A DAW");
+            break;
+        case EVENTO_MAO:
+            cena.tAcorde = cena.agora;
+            if (evento.a < 0)
+                terminal.escrever (utf8 (u8"> MÃO ESQUERDA SOLTOU: A PROGRESSÃO VOLTA -> ") + nomeDoAcorde (evento.c, cena));
+            else
+            {
+                char tocado[16];
+                quibador::nomeTocado ({ int8_t (evento.a % 12), quibador::Qualidade (juce::jlimit (0, quibador::NUM_QUALIDADES - 1, evento.b)) }, tocado);
+                terminal.escrever (utf8 (u8"> MÃO ESQUERDA ") + utf8 (tocado) + " -> BANDA EM " + nomeDoAcorde (evento.c, cena)
+                                   + "  [" + nomeDoAcorde (evento.c, cena, true) + "]");
+            }
+            break;
+        case EVENTO_DIVISAO:
+            terminal.escrever (utf8 (u8"> DIVISÃO NA TECLA ") + nomeNota (evento.a) + utf8 (u8": ABAIXO DELA, ACORDES"));
             break;
         default:
             break;

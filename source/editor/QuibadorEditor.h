@@ -61,6 +61,10 @@ public:
         MENU_LOOP = 1,
         MENU_FAIXA,
         MENU_AO_VIVO,
+        MENU_MAO,         // the left hand leads the band's chord
+        MENU_DIVISAO,     // the next key pressed sets the split
+        MENU_SEGURAR,     // the hand's chord lasts only while held
+        MENU_FABRICA,     // one's own progression back to the selected factory one
         MENU_GROOVE = 100 // the "GROOVE" submenu's items, from here on
     };
     juce::PopupMenu menuMidi() const;
@@ -75,6 +79,11 @@ public:
     // or on the chord display (where a drag takes the loop's MIDI file along).
     static bool noPainelMidi (juce::Point<float> noCanvas);
     static bool naTelaDeAcordes (juce::Point<float> noCanvas);
+    // The chord card under a point of the design canvas (0..3), or -1.
+    static int cartaoNoCanvas (juce::Point<float> noCanvas);
+    // Moves bar i's degree of one's own progression by `graus` (wrapping in the scale's seven), starting
+    // it from the factory's, and says so in the terminal.
+    void mudarCartao (int i, int graus);
 
     // The rain's speed factor for the current scene.
     float velocidadeChuva() const;
@@ -96,6 +105,7 @@ public:
     Navegador& seletorProgramas() { return programas; }
     Navegador& seletorEscala() { return escala; }
     Navegador& seletorIma() { return ima; }
+    Navegador& seletorProgressao() { return progressao; }
     Passos& editorPassos() { return passos; }
     TecladoTom& tecladoTom() { return teclado; }
     Acordes& cartoesAcordes() { return acordes; }

@@ -42,6 +42,13 @@ struct EventoNota
     bool liga = false;      // true: note-on; false: note-off
 };
 
+// The band's chord set at a sample of the current block: a bar's chord, or the left hand's.
+struct MudancaAcorde
+{
+    int32_t amostra = 0;
+    int32_t grau = 0; // chord root degree
+};
+
 // The notes the engine starts and ends in one block, in the order it decides them, and which note each
 // voice has reported as sounding, so that every reported note-on gets exactly one note-off. Fixed size,
 // never allocates. When the list is nearly full, further note-ons of the block are dropped (their voice
@@ -63,6 +70,7 @@ public:
     void limpar()
     {
         tamanho = 0;
+        numAcordes = 0;
         amostra = 0;
     }
 
@@ -104,6 +112,15 @@ public:
                 desligar (Parte (p), v);
     }
 
+    // The band's chord is set (at every bar, and when the left hand changes it).
+    void mudarAcorde (int grau)
+    {
+        if (numAcordes < CAPACIDADE_ACORDES)
+            acordes[numAcordes++] = { amostra, grau };
+    }
+    int numMudancas() const { return numAcordes; }
+    const MudancaAcorde& mudanca (int i) const { return acordes[i]; }
+
     // The note the voice sounds as reported, or -1.
     int soa (Parte parte, int voz = 0) const { return soando[indice (parte, voz)]; }
 
@@ -120,6 +137,10 @@ private:
 
     EventoNota eventos[CAPACIDADE] {};
     int tamanho = 0;
+    // A block of 4096 samples at 8 kHz and tempo 1000 holds about two bars: a chord a beat is far less.
+    static constexpr int CAPACIDADE_ACORDES = 64;
+    MudancaAcorde acordes[CAPACIDADE_ACORDES] {};
+    int numAcordes = 0;
     int8_t soando[NUM_VOZES] { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
 };
 } // namespace QUIBADOR_MOTOR

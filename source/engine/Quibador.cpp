@@ -32,7 +32,8 @@ float Quibador::coeficiente (float tau) const
 
 void Quibador::prepare (double taxa)
 {
-    // Keep what the user set: the 23 inputs, the groove and the melody.
+    // Keep what the user set: the 23 inputs, the groove, the melody, one's own progression and the left
+    // hand's chord.
     float entradas[NUM_ENTRADAS];
     for (int i = 0; i < NUM_ENTRADAS; ++i)
         entradas[i] = this->*ENTRADAS[i];
@@ -41,6 +42,10 @@ void Quibador::prepare (double taxa)
     const int32_t sentirSalvo = sentir;
     Step melodiaSalva[NUM_PASSOS];
     std::copy (std::begin (passos), std::end (passos), melodiaSalva);
+    const int32_t mao = grauMao;
+    const bool propria = progressaoPropria;
+    int32_t graus[4];
+    std::copy (std::begin (grausProprios), std::end (grausProprios), graus);
 
     *this = Quibador();
 
@@ -50,6 +55,9 @@ void Quibador::prepare (double taxa)
     swingEmColcheias = colcheiasSalvo;
     sentir = sentirSalvo;
     std::copy (std::begin (melodiaSalva), std::end (melodiaSalva), passos);
+    grauMao = mao;
+    progressaoPropria = propria;
+    std::copy (std::begin (graus), std::end (graus), grausProprios);
 
     sampleRate = float (taxa);
 

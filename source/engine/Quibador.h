@@ -101,6 +101,17 @@ public:
     // Melody
     Step passos[NUM_PASSOS] {};
 
+    // The progression of one's own: when on, bar n takes grausProprios[n % 4] instead of the factory's.
+    bool progressaoPropria = false;
+    int32_t grausProprios[4] { 0, 5, 2, 6 };
+
+    // The left hand: the chord degree it leads with (SEM_MAO: the progression leads), and a change that
+    // waits for the next beat.
+    static constexpr int32_t SEM_MAO = -1000000;
+    int32_t grauMao = SEM_MAO;
+    int32_t grauPendente = SEM_MAO;
+    bool maoPendente = false;
+
     // Sequencer state
     int64_t proximoPasso = -1;
     double ultimoPpq = -1e9;
@@ -286,6 +297,15 @@ public:
 
     // Closes the melody voice's gate (the player let go of the key).
     void soltarMelodia();
+
+    // The left hand played a chord on degree `grau` (SEM_MAO: it let go, the progression leads again) at
+    // host position ppq, between two samples' clocks. Up to an eighth after a beat it counts for that beat:
+    // the chord changes at once and the bass and pad restrike; later, or just before a beat, it waits for
+    // the next beat. It stays until the next call (latched). Stopped, it sets the chord the song starts with.
+    void acordeDaMao (int32_t grau, double ppq);
+
+    // The chord of bar b from the progression (one's own or the factory's).
+    int32_t grauDoCompasso (int64_t b) const;
 
     // Runs the sequencer alone for one block, without synthesis: `clock` for each of `amostras` samples
     // from `ppq` on, the note list cleared first and filled with the block's notes.
@@ -504,6 +524,9 @@ private:
     void dispararMelodia (int64_t n, double t, int k, const Escala& escala);
     // The pad chord of a new bar.
     void vozearPad();
+    // The left hand's chord takes over at ppq t: the chord changes, the pad revoices and, when
+    // `reatacar`, the bass restrikes on the new root.
+    void aplicarMao (int32_t grau, double t, bool reatacar);
 
     void tocarNota (Voz& voz, float nota, double fim, uint8_t velocidade = VELOCIDADE_FIXA);
     // The voice's gate closes: its reported note ends.

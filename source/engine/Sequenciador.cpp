@@ -234,6 +234,7 @@ void Quibador::parar()
 {
     proximoPasso = -1;
     feitos = 0;
+    maoPendente = false;
     glitchAtivo = false;
     rodando = false;
     padComAcorde = false;
@@ -264,14 +265,30 @@ void Quibador::tocarVez (int64_t n, int vez, double t)
     switch (vez)
     {
         case VEZ_GRADE:
+        {
             passoAtual = pos;
+            // A left-hand chord waiting for this beat takes over with it (a new bar starts with it).
+            const bool maoAgora = maoPendente && pos % 4 == 0;
+            if (maoAgora)
+            {
+                maoPendente = false;
+                if (compasso != int32_t (n / 16))
+                    grauMao = grauPendente;
+            }
             if (compasso != int32_t (n / 16))
             {
                 compasso = int32_t (n / 16);
                 novoCompasso();
             }
+            else if (maoAgora)
+            {
+                // The bass restrikes unless its rhythm plays on this beat anyway.
+                const char c = RITMOS_BAIXO[indiceSeletor (ritmoBaixo, NUM_RITMOS_BAIXO)].linha[pos];
+                aplicarMao (grauPendente, t, c != 'R' && c != 'O' && c != '5');
+            }
             rolarGlitch (n);
             break;
+        }
         case VEZ_BUMBO:
         case VEZ_CAIXA:
         case VEZ_CHIMBAL:
@@ -440,10 +457,63 @@ void Quibador::dispararMelodia (int64_t n, double t, int k, const Escala& escala
     }
 }
 
+int32_t Quibador::grauDoCompasso (int64_t b) const
+{
+    const auto i = size_t (((b % 4) + 4) % 4);
+    return progressaoPropria ? grausProprios[i] : PROGRESSOES[indiceSeletor (progressao, NUM_PROGRESSOES)].graus[i];
+}
+
+void Quibador::acordeDaMao (int32_t grau, double ppq)
+{
+    if (! rodando || ppq < 0.0 || proximoPasso < 1)
+    {
+        // Stopped: the song starts with it.
+        grauMao = grau;
+        maoPendente = false;
+        acorde = grau != SEM_MAO ? grau : grauDoCompasso (std::max (compasso, int32_t (0)));
+        return;
+    }
+    // The last beat whose sixteenth has played.
+    const int64_t batida = (proximoPasso - 1) / 4 * 4;
+    if (ppq - double (batida) * 0.25 <= 0.5 + 0.000000001)
+    {
+        maoPendente = false;
+        aplicarMao (grau, ppq, true);
+    }
+    else
+    {
+        maoPendente = true;
+        grauPendente = grau;
+    }
+}
+
+void Quibador::aplicarMao (int32_t grau, double t, bool reatacar)
+{
+    grauMao = grau;
+    const int32_t novo = grau != SEM_MAO ? grau : grauDoCompasso (compasso);
+    if (novo == acorde || compasso < 0)
+        return;
+    acorde = novo;
+    notas.mudarAcorde (acorde);
+    vozearPad();
+    if (reatacar && tocaBaixo)
+    {
+        // The bass takes the new root at once, in its low octave; a held note keeps its end.
+        const int k = indiceSeletor (key, 12);
+        const int v = semitons (ESCALAS[indiceSeletor (scale, NUM_ESCALAS)], acorde);
+        const int r = v < 7 ? v : v - 12;
+        const double fim = vozBaixo.gate && vozBaixo.fim > t ? vozBaixo.fim : t + 0.25 * double (duracaoBaixo);
+        tocarNota (vozBaixo, float (36 + k + r), fim);
+        acentoBaixo = 1.0f;
+        ++contBaixo;
+    }
+}
+
 void Quibador::novoCompasso()
 {
     const int b = compasso;
-    acorde = PROGRESSOES[indiceSeletor (progressao, NUM_PROGRESSOES)].graus[b % 4];
+    acorde = grauMao != SEM_MAO ? grauMao : grauDoCompasso (b);
+    notas.mudarAcorde (acorde);
 
     if (! arranjoFaixa (arranjo))
     {

@@ -45,6 +45,15 @@ void Partitura::ler (const ListaNotas& notas, int64_t inicioBloco)
 {
     for (const auto& evento : notas)
         nota (evento, inicioBloco + evento.amostra);
+    for (int i = 0; i < notas.numMudancas(); ++i)
+    {
+        const auto tick = ArquivoMidi::tickDaAmostra (inicioBloco + notas.mudanca (i).amostra, bpm, taxa);
+        // Two settings at one tick (a bar's and the left hand's): the last one is what sounds.
+        if (! acordes.empty() && acordes.back().first == tick)
+            acordes.back().second = notas.mudanca (i).grau;
+        else
+            acordes.push_back ({ tick, notas.mudanca (i).grau });
+    }
 }
 
 void Partitura::nota (const EventoNota& evento, int64_t amostra)
@@ -84,6 +93,15 @@ ArquivoMidi Partitura::arquivo (int compassos, float key, float scale, float pro
     // Each bar's chord and, in the song, each section's first bar, as the sequencer plays them.
     const Progressao& progressaoAtual = PROGRESSOES[indiceSeletor (progressao, NUM_PROGRESSOES)];
     int secaoAnterior = -1;
+    const bool tocados = ! acordes.empty();
+    if (tocados)
+        for (const auto& [tick, grau] : acordes)
+            if (tick < arquivo.fim)
+            {
+                char nome[16], romano[16];
+                nomeAcorde (grau, arquivo.tom, escala, nome, romano);
+                arquivo.acordes.push_back ({ tick, nome });
+            }
     for (int b = 0; b < compassos; ++b)
     {
         const int64_t tick = int64_t (b) * ArquivoMidi::TICKS_POR_COMPASSO;
@@ -94,6 +112,8 @@ ArquivoMidi Partitura::arquivo (int compassos, float key, float scale, float pro
                 arquivo.marcadores.push_back ({ tick, SECOES[secao].nome });
             secaoAnterior = secao;
         }
+        if (tocados)
+            continue;
         char nome[16], romano[16];
         nomeAcorde (progressaoAtual.graus[b % 4], arquivo.tom, escala, nome, romano);
         arquivo.acordes.push_back ({ tick, nome });

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace quibador
 {
@@ -49,5 +51,7 @@ private:
     std::array<ArquivoMidi::Faixa, NUM_FAIXAS> faixas;
     // Per part and voice (the pad has four), the index of the note it still sounds in its track, or -1.
     std::array<std::array<int32_t, 4>, NUM_PARTES> soando;
+    // The band's chords as the engine set them (tick, degree): every bar's, and the left hand's.
+    std::vector<std::pair<int64_t, int32_t>> acordes;
 };
 } // namespace quibador

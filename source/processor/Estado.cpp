@@ -1,6 +1,9 @@
 #include "Programas.h"
 #include "QuibadorProcessor.h"
 
+#include "../theory/Cifra.h"
+#include "../theory/Escalas.h"
+
 #include <cmath>
 #include <algorithm>
 
@@ -86,6 +89,15 @@ void QuibadorProcessor::getStateInformation (juce::MemoryBlock& destino)
     copia.setProperty ("swing", g.swing, nullptr);
     copia.setProperty ("gradeSwing", g.colcheias ? 8 : 16, nullptr);
     copia.setProperty ("sentir", g.sentir, nullptr);
+    copia.setProperty ("maoEsquerda", maoEsquerda.load(), nullptr);
+    copia.setProperty ("divisao", divisao.load(), nullptr);
+    copia.setProperty ("segurarSoEnquanto", segurarSoEnquanto.load(), nullptr);
+    // One's own progression is kept also when off, so that it comes back as it was.
+    juce::String propriaTexto;
+    for (int i = 0; i < 4; ++i)
+        propriaTexto << (i > 0 ? "," : "") << int (grausProprios[i].load() + 1);
+    copia.setProperty ("propria", propria.load(), nullptr);
+    copia.setProperty ("grausProprios", propriaTexto, nullptr);
 
     if (const auto xml = copia.createXml())
         copyXmlToBinary (*xml, destino);
@@ -129,7 +141,26 @@ void QuibadorProcessor::setStateInformation (const void* dados, int tamanho)
     swingEmColcheias.store (inteiroLeniente (arvore.getProperty ("gradeSwing", 16).toString()) == 8);
     sentir.store (sentirSalvo >= 0 && sentirSalvo < quibador::Quibador::NUM_SENTIR ? sentirSalvo : 0);
 
+    // The left hand and one's own progression; a state without them (or with a bad value) gets the
+    // defaults: off, split at middle C, latched, the default program's progression.
+    maoEsquerda.store (lerBool (arvore.getProperty ("maoEsquerda", false).toString()));
+    segurarSoEnquanto.store (lerBool (arvore.getProperty ("segurarSoEnquanto", false).toString()));
+    {
+        const auto texto = arvore.getProperty ("divisao", 60).toString().trim();
+        const int d = inteiroLeniente (texto);
+        divisao.store (texto.containsOnly ("0123456789") && texto.isNotEmpty() && d >= 0 && d <= 127 ? d : 60);
+    }
+    int32_t graus[4] { 0, 5, 2, 6 };
+    const bool grausBons = quibador::lerGraus (arvore.getProperty ("grausProprios", "").toString().toRawUTF8(), graus);
+    if (! grausBons)
+        std::copy (std::begin (quibador::PROGRESSOES[0].graus), std::end (quibador::PROGRESSOES[0].graus), graus);
+
     estado.replaceState (arvore);
+
+    // After the parameters (moving the progression selector switches one's own off).
+    for (int i = 0; i < 4; ++i)
+        grausProprios[i].store (graus[i]);
+    propria.store (grausBons && lerBool (arvore.getProperty ("propria", false).toString()));
 
     // "ativo,grau,oitava,liga;" per step; a group that is not four numbers leaves its step alone.
     int inicio = 0;

@@ -16,6 +16,9 @@ quibador::ArquivoMidi exportarMidi (const QuibadorProcessor& processador, const 
     processador.copiarGroove (*motor);
     motor->arranjo = pedido.faixa ? 1.0f : 0.0f;
     processador.copiarPassos (motor->passos);
+    motor->progressaoPropria = processador.propria.load();
+    for (int i = 0; i < 4; ++i)
+        motor->grausProprios[i] = processador.grausProprios[i].load();
     motor->prepare (pedido.taxa);
     motor->bpm = float (std::clamp (pedido.bpm, 30.0, 300.0));
     motor->derivar();

@@ -44,6 +44,8 @@ void QuibadorProcessor::puxarFaixa()
     const int32_t* faixa = padrao ? FAIXA_PADRAO : PRESETS[programa - 1].faixa;
     for (const auto p : PARAMETROS_FAIXA)
         definirParametro (p, valorSeletor (*faixa++, opcoes (p)));
+    // The program's own progression, not one's own.
+    propria.store (false);
 
     Step melodia[NUM_PASSOS] {};
     lerMelodia (padrao ? MELODIA_PADRAO : PRESETS[programa - 1].melodia, melodia);

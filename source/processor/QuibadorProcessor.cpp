@@ -57,6 +57,7 @@ QuibadorProcessor::QuibadorProcessor()
 {
     for (int i = 0; i < quibador::NUM_PARAMS; ++i)
         valores[i] = estado.getRawParameterValue (quibador::PARAMS[i].id);
+    estado.addParameterListener (quibador::PARAMS[quibador::P_PROGRESSAO].id, &ouvinteProgressao);
 
     quibador::Step melodia[quibador::NUM_PASSOS] {};
     quibador::lerMelodia (quibador::MELODIA_PADRAO, melodia);
@@ -73,7 +74,10 @@ QuibadorProcessor::QuibadorProcessor()
     vigia.startTimerHz (5);
 }
 
-QuibadorProcessor::~QuibadorProcessor() = default;
+QuibadorProcessor::~QuibadorProcessor()
+{
+    estado.removeParameterListener (quibador::PARAMS[quibador::P_PROGRESSAO].id, &ouvinteProgressao);
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout QuibadorProcessor::layout()
 {
@@ -251,6 +255,20 @@ void QuibadorProcessor::copiarParametros()
         motor.*quibador::PARAMS[i].entrada = valores[i]->load (std::memory_order_relaxed);
     copiarGroove (motor);
     motor.derivar();
+
+    motor.progressaoPropria = propria.load (std::memory_order_relaxed);
+    for (int i = 0; i < 4; ++i)
+        motor.grausProprios[i] = grausProprios[i].load (std::memory_order_relaxed);
+
+    // The left hand switched off: the keys it held are forgotten and the progression leads again.
+    const bool mao = maoEsquerda.load (std::memory_order_relaxed);
+    if (maoVista && ! mao)
+    {
+        std::fill (std::begin (seguradasMao), std::end (seguradasMao), false);
+        if (motor.grauMao != quibador::Quibador::SEM_MAO)
+            motor.acordeDaMao (quibador::Quibador::SEM_MAO, motor.ultimoPpq);
+    }
+    maoVista = mao;
 }
 
 void QuibadorProcessor::entregarMelodia()
@@ -351,23 +369,39 @@ float QuibadorProcessor::renderizarBloco (juce::AudioBuffer<float>& buffer, cons
     };
 
     // MIDI, read in place: no message is copied
-    for (const auto metadados : midi)
+    for (auto it = midi.cbegin(); it != midi.cend(); ++it)
     {
+        const auto metadados = *it;
         renderizarAte (std::min (numAmostras, metadados.samplePosition));
-        if (metadados.numBytes < 3)
-            continue;
-        // Notes the keyboard plays are reported at the event's sample, kept inside the block.
-        motor.notas.amostra = juce::jlimit (0, std::max (0, numAmostras - 1), metadados.samplePosition);
-        const auto* bytes = metadados.data;
-        const int tipo = bytes[0] & 0xf0;
-        const int nota = bytes[1] & 0x7f;
-        if (tipo == 0x90 && bytes[2] != 0)
-            organizar (nota, playing, metadados.samplePosition * ppqPorAmostra + ppq);
-        else if ((tipo == 0x80 || tipo == 0x90) && nota == notaSegurada)
+        const double ppqNota = metadados.samplePosition * ppqPorAmostra + ppq;
+        if (metadados.numBytes >= 3)
         {
-            motor.soltarMelodia();
-            notaSegurada = -1;
+            // Notes the keyboard plays are reported at the event's sample, kept inside the block.
+            motor.notas.amostra = juce::jlimit (0, std::max (0, numAmostras - 1), metadados.samplePosition);
+            const auto* bytes = metadados.data;
+            const int tipo = bytes[0] & 0xf0;
+            const int nota = bytes[1] & 0x7f;
+            if (tipo == 0x90 && bytes[2] != 0 && pedirDivisao.exchange (false))
+            {
+                divisao.store (nota);
+                alterado.store (true);
+                enviar ({ EVENTO_DIVISAO, nota, 0, 0 });
+            }
+            else if (maoVista && (tipo == 0x80 || tipo == 0x90) && nota < divisao.load (std::memory_order_relaxed))
+                maoTocou (nota, tipo == 0x90 && bytes[2] != 0);
+            else if (tipo == 0x90 && bytes[2] != 0)
+                organizar (nota, playing, ppqNota);
+            else if ((tipo == 0x80 || tipo == 0x90) && nota == notaSegurada)
+            {
+                motor.soltarMelodia();
+                notaSegurada = -1;
+            }
         }
+        // The keys of one sample are one chord: read once all of them are in.
+        auto seguinte = it;
+        ++seguinte;
+        if (maoMudou && (seguinte == midi.cend() || (*seguinte).samplePosition != metadados.samplePosition))
+            lerMao (playing, ppqNota);
     }
 
     renderizarAte (numAmostras);

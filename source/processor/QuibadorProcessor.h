@@ -48,12 +48,35 @@ public:
     // Organises one incoming note-on (audio thread): snap to the scale, play it, record it while playing.
     void organizar (int nota, bool tocando, double ppq);
 
+    // A key below the split with the left hand on (audio thread), and the held chord read once the keys
+    // of a sample are in: again when a key was pressed; letting go of every key returns to the
+    // progression only when asked to.
+    void maoTocou (int nota, bool liga);
+    void lerMao (bool tocando, double ppq);
+
     // Applies the current program's track: key, scale, progression, rhythms and melody.
     void puxarFaixa();
 
     // A new melody in the scale from the decree's random state, mixed with the millisecond counter first
     // so that two decrees in the same millisecond still differ. Returns the decree's number (1000..9999).
     int decretar();
+
+    // The left hand: with it on, notes below the split key are read as a chord that the band plays
+    // (latched, or only while held). Kept in the saved state; any thread.
+    std::atomic<bool> maoEsquerda { false };
+    std::atomic<int32_t> divisao { 60 };
+    std::atomic<bool> segurarSoEnquanto { false };
+    // The next key pressed sets the split (message thread asks, audio thread answers).
+    std::atomic<bool> pedirDivisao { false };
+
+    // The progression of one's own: four degrees 0..6, used instead of the factory's when `propria` is
+    // on. Kept in the saved state; moving the progression selector switches it off.
+    std::atomic<bool> propria { false };
+    std::atomic<int32_t> grausProprios[4] { { 0 }, { 5 }, { 2 }, { 6 } };
+    // Starts one's own progression from the selected factory one (message thread).
+    void progressaoDeFabrica();
+    // Sets bar b's degree of one's own progression, starting it from the factory's if it was off.
+    void definirGrauProprio (int compassoDoCiclo, int grau);
 
     // Live MIDI out of every part (off by default; kept in the saved state). Any thread. Switched off, the
     // notes still sounding are ended in the next block.
@@ -147,9 +170,23 @@ public:
     int32_t ultimaSecao = -1;
     int32_t notaSegurada = -1;
     uint32_t contOnda = 0;
+    // Audio thread: the keys held below the split, and the left hand's switch seen in the last block.
+    bool seguradasMao[128] {};
+    bool maoMudou = false, maoApertou = false;
+    bool maoVista = false;
+    float progressaoVista = -1.0f;
     uint32_t semente = 24600;
 
 private:
+    // Moving the progression selector (the editor, the host, automation) returns to the factory's.
+    struct OuvinteProgressao : juce::AudioProcessorValueTreeState::Listener
+    {
+        explicit OuvinteProgressao (std::atomic<bool>& p) : propria (p) {}
+        void parameterChanged (const juce::String&, float) override { propria.store (false); }
+        std::atomic<bool>& propria;
+    };
+    OuvinteProgressao ouvinteProgressao { propria };
+
     // How the host's transport is read, block after block.
     Transporte transporte;
 

@@ -1,6 +1,7 @@
 #include "Render.h"
 
 #include "../../source/midi/Partitura.h"
+#include "../../source/theory/Cifra.h"
 #include "../../source/processor/Exportacao.h"
 #include "../../source/processor/QuibadorProcessor.h"
 #include "../host/HostOffline.h"
@@ -32,6 +33,9 @@ const char* const AJUDA_RENDER =
     "  --swing-grid 16|8   swing the sixteenths or the eighths           default 16\n"
     "  --feel NAME         human feel of drums and bass: none, light, medium, strong (or nenhum,\n"
     "                      leve, medio, forte)                            default none\n"
+    "  --left-hand [SPLIT] notes of --midi below the split key (0..127, default 60) are read as chords\n"
+    "                      that the band plays (with --record on, also written into its own progression)\n"
+    "  --progression P     the band's own four bars, as degrees 1,6,3,7 or numerals i,VI,III,VII\n"
     "  -o, --out FILE.wav  output file (24-bit stereo WAV), written atomically\n"
     "  --midi-out FILE.mid the parts as a standard MIDI file (type 1, 960 ticks per quarter note: a tempo,\n"
     "                      key, section and chord track, then drums, bass, arpeggio, melody, pad), written\n"
@@ -65,6 +69,9 @@ struct Opcoes
     std::optional<int> sentir;
     juce::String saida;
     juce::String midiSaida;
+    int divisao = -1; // the left hand's split key; -1: off
+    bool propria = false;
+    int32_t graus[4] {};
 };
 
 std::optional<double> numero (const juce::String& texto)
@@ -112,6 +119,30 @@ std::optional<Opcoes> lerOpcoes (const juce::StringArray& args, std::ostream& er
 
         if (nome == "--pull")
             o.puxar = true;
+        else if (nome == "--left-hand")
+        {
+            // The split is optional: a number right after the option.
+            o.divisao = 60;
+            if (i + 1 < args.size() && inteiro (args[i + 1]))
+            {
+                const auto n = inteiro (args[++i]);
+                if (! intervalo (n, 0, 127, "a split key from 0 to 127"))
+                    return std::nullopt;
+                o.divisao = *n;
+            }
+        }
+        else if (nome == "--progression")
+        {
+            const auto v = valor();
+            if (! v)
+                return std::nullopt;
+            if (! quibador::lerGraus (v->toRawUTF8(), o.graus))
+            {
+                erro << "quibador-render: --progression takes four degrees, as 1,6,3,7 or i,VI,III,VII\n";
+                return std::nullopt;
+            }
+            o.propria = true;
+        }
         else if (nome == "--program" || nome == "--bars" || nome == "--block")
         {
             const auto v = valor();
@@ -402,22 +433,34 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
     groove.colcheias = o.colcheias.value_or (groove.colcheias);
     groove.sentir = o.sentir.value_or (groove.sentir);
     processador.definirGroove (groove);
+    if (o.propria)
+    {
+        for (int i = 0; i < 4; ++i)
+            processador.grausProprios[i] = o.graus[i];
+        processador.propria = true;
+    }
+    processador.maoEsquerda = o.divisao >= 0;
+    if (o.divisao >= 0)
+        processador.divisao = o.divisao;
+    // Chords played from --midi lead the band: then the MIDI file needs the played render even without audio.
+    const bool tocar = comAudio || (o.divisao >= 0 && o.midi.isNotEmpty());
 
     // Without audio the MIDI file comes from a copy of the state, the sequencer alone in the same blocks;
     // with audio from the notes the engine reports block by block as it renders (the player's too).
     const bool comMidi = o.midiSaida.isNotEmpty();
     std::optional<quibador::ArquivoMidi> partes;
     std::unique_ptr<quibador::Partitura> partitura;
-    if (comMidi && ! comAudio)
+    if (comMidi && ! tocar)
         partes = exportarMidi (processador, { o.compassos, o.faixa, o.tempo, o.taxa, o.bloco });
     else if (comMidi)
         partitura = std::make_unique<quibador::Partitura> (o.tempo, o.taxa);
 
     juce::String resumoMidi;
     std::unique_ptr<WavEmCurso> wav;
-    if (comAudio)
+    if (tocar)
     {
-        wav = std::make_unique<WavEmCurso> (destino, o.taxa);
+        if (comAudio)
+            wav = std::make_unique<WavEmCurso> (destino, o.taxa);
         HostOffline host (processador, o.taxa, o.bloco);
         host.bpm = o.tempo;
         host.tocando = true;
@@ -441,7 +484,8 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
             trecho.addEvents (notas, feito, n, -feito);
             inicioFatia = feito;
             host.renderizar (audio, 0, n, o.bloco, trecho);
-            wav->escrever (audio, n);
+            if (wav != nullptr)
+                wav->escrever (audio, n);
             feito += n;
 
             const int porCento = int (100.0 * feito / amostrasTotais);
