@@ -57,6 +57,10 @@ TEST_F (HostNotice, EveryEditInsideThePluginMarksTheProjectAndIsSaved)
         { "PUXAR FAIXA", [] (QuibadorEditor& e) { e.puxarFaixa(); } },
         { "recording switch", [] (QuibadorEditor& e) { e.alternarGravar(); } },
         { "live MIDI out switch", [] (QuibadorEditor& e) { e.escolherMenuMidi (QuibadorEditor::MENU_AO_VIVO); } },
+        { "left hand switch", [] (QuibadorEditor& e) { e.escolherMenuMidi (QuibadorEditor::MENU_MAO); } },
+        { "chord held only while played", [] (QuibadorEditor& e) { e.escolherMenuMidi (QuibadorEditor::MENU_SEGURAR); } },
+        { "own progression's card", [] (QuibadorEditor& e) { e.mudarCartao (2, 1); } },
+        { "groove", [] (QuibadorEditor& e) { e.escolherMenuMidi (QuibadorEditor::MENU_GROOVE + 12); } },
     };
     for (const auto& caso : casos)
     {
