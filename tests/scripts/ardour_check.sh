@@ -193,3 +193,26 @@ modificada() {
 }
 modificada LV2 "$uri"
 modificada VST3 "$uid"
+
+# The left hand leads the band: the LV2 with a preset of ours (the left hand on, only bass, arpeggio and
+# pad), chords played into it early in bars 3, 5 and 7 while Ardour rolls and records it; each bar's
+# strongest pitch classes are the chord the band then plays.
+/usr/bin/python3 "$here/ardour/preset_mao.py" "$uri" "$HOME/.lv2/quibador-mao.lv2"
+for n in $(seq 10); do
+    log=$out/mao.$n.log
+    export JACK_DEFAULT_SERVER="quibador-mao-$$-$n"
+    jackd --no-realtime -d dummy -r 48000 -p 512 > "$out/mao-jackd.$n.log" 2>&1 &
+    jackd_pid=$!
+    jack_wait -w -t 10 > /dev/null 2>&1 || { echo "FAIL: jackd did not start"; exit 1; }
+    timeout -k 5 90 ardour7-lua -X "$here/ardour/mao.lua" "$work/mao.$n" "$uri" > "$log" 2>&1 || true
+    stop "$jackd_pid"
+    jackd_pid=""
+    grep -q '^STAGE done' "$log" && break
+    grep -qiE 'JACK HALTED|Engine halted|^HALTED' "$log" || { tail -20 "$log"; echo "FAIL: Ardour did not finish the left-hand run"; exit 1; }
+    echo "JACK halted under Ardour (left hand, attempt $n); retrying."
+done
+grep -q '^STAGE done' "$log" || { echo "FAIL: JACK halted on every attempt (left hand)"; exit 1; }
+grep '^CHORD' "$log" | sed 's/^/  ardour: /'
+canal() { awk -v c="$1" '$1 == "RECORDED" && $3 == c { p = $0; for (k = 0; k < 5; k++) sub(/^[^ ]+ /, "", p); print p }' "$log" | head -1; }
+sox -V1 -M "$(canal 0)" "$(canal 1)" "$out/mao.wav"
+(cd "$here/ardour" && /usr/bin/python3 mao.py "$out/mao.wav")
