@@ -22,7 +22,8 @@ PACKAGES=(
 # DAW, headless, with numpy to analyse what it recorded; clang 19 with its RealtimeSanitizer runtime for the
 # real-time test; Mesa's software OpenGL, to check the editor under a virtual display; and midicsv and
 # fluidsynth with a small General MIDI SoundFont, to read back and play the MIDI files the plug-in exports;
-# clang-format, which checks that our sources keep the house style (.clang-format).
+# clang-format, which checks that our sources keep the house style (.clang-format); appstream, which
+# validates the package's AppStream description.
 TEST_PACKAGES=(
     liblilv-dev lv2-dev serdi sordi lilv-utils jackd2 jalv xvfb xauth xdotool x11-apps sox
     librsvg2-bin espeak-ng libsox-fmt-base libgl1-mesa-dri
@@ -30,6 +31,7 @@ TEST_PACKAGES=(
     clang-19 libclang-rt-19-dev
     midicsv fluidsynth timgm6mb-soundfont
     clang-format
+    appstream
 )
 
 # What makes the Debian package: dpkg-shlibdeps computes its dependencies (CPack needs `file` to find the

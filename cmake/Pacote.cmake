@@ -1,6 +1,7 @@
 # The Debian package quibador-24600_<version>_amd64.deb, made by CPack's DEB generator:
 #   /usr/lib/vst3 and /usr/lib/lv2      the plug-in bundles
 #   /usr/bin/quibador-24600             the Standalone, with a desktop entry and an icon drawn from the face
+#   /usr/share/metainfo                 its AppStream description, for software centres
 #   /usr/bin/quibador-render, -snapshot the tools, with manual pages made from their --help by help2man
 #   /usr/share/doc/quibador-24600       copyright (machine-readable) and changelog
 # The version is the project's; the dependencies are computed from the binaries by dpkg-shlibdeps.
@@ -74,6 +75,9 @@ install (DIRECTORY "${QUIBADOR_PACOTE_LV2_DIR}/" DESTINATION "${QUIBADOR_PACOTE_
 install (PROGRAMS "$<TARGET_FILE:Quibador_Standalone>" DESTINATION bin RENAME ${QUIBADOR_PACOTE})
 install (PROGRAMS "$<TARGET_FILE:quibador-render>" "$<TARGET_FILE:quibador-snapshot>" DESTINATION bin)
 install (FILES "${QUIBADOR_PACOTE_FONTE}/${QUIBADOR_PACOTE}.desktop" DESTINATION share/applications)
+# what software centres list (AppStream), under its component id
+install (FILES "${QUIBADOR_PACOTE_FONTE}/${QUIBADOR_PACOTE}.metainfo.xml" DESTINATION share/metainfo
+    RENAME example.quibador_audio.Quibador24600.metainfo.xml)
 install (DIRECTORY "${QUIBADOR_PACOTE_GERADOS}/icones/hicolor" DESTINATION share/icons)
 install (FILES ${QUIBADOR_MANUAIS} DESTINATION share/man/man1)
 install (FILES "${QUIBADOR_PACOTE_FONTE}/copyright" "${QUIBADOR_PACOTE_GERADOS}/changelog.gz"

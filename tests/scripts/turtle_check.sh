@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The LV2 bundle's Turtle parses, validates against the LV2 schemas with no error at all, and carries
 # what our build step adds to the framework's output: float literals for the float parameters, the
-# licence, our version, the maintainer's e-mail as a mailto: address, no deprecated UI resize
-# declarations. lilv (lv2info) reads it as hosts do.
+# licence, our version, the maintainer's e-mail as a mailto: address, each parameter's description and
+# the continuous ones' unit, ui:resize as the UI's extension data (its binary answers it) and not as a
+# feature. lilv (lv2info) reads it as hosts do.
 #   turtle_check.sh BUNDLE VERSION LICENCE_URI PLUGIN_URI
 set -euo pipefail
 bundle=$1
@@ -52,9 +53,16 @@ printf '%s\n' "$triplas" | grep -qF "$plugin <http://www.w3.org/1999/02/22-rdf-s
     || falhas+=("the plug-in is not a doap:Project")
 printf '%s\n' "$triplas" | grep -qF "<${DOAP}revision> \"$versao\" ." || falhas+=("no doap:revision \"$versao\"")
 printf '%s\n' "$triplas" | grep -qE "<http://xmlns.com/foaf/0.1/mbox> <mailto:[^>]+@[^>]+> \." || falhas+=("the e-mail is not a mailto: address")
-if printf '%s\n' "$triplas" | grep -qE "<${UI}resize>|<${LV2}extensionData> <${UI}noUserResize>|<${LV2}optionalFeature> <http://lv2plug.in/ns/ext/options#interface>"; then
+if printf '%s\n' "$triplas" | grep -qE "Feature> <${UI}resize>|<${LV2}extensionData> <${UI}noUserResize>|<${LV2}optionalFeature> <http://lv2plug.in/ns/ext/options#interface>"; then
     falhas+=("deprecated or misplaced UI declarations remain")
 fi
+printf '%s\n' "$triplas" | grep -qF "<${LV2}extensionData> <${UI}resize> ." || falhas+=("ui:resize is not declared as the UI's extension data")
+comentarios=$(printf '%s\n' "$triplas" | grep -cF "<http://www.w3.org/2000/01/rdf-schema#comment>" || true)
+unidades=$(printf '%s\n' "$triplas" | grep -cF "<http://lv2plug.in/ns/extensions/units#unit> <http://lv2plug.in/ns/extensions/units#coef> ." || true)
+parametros=$(printf '%s\n' $flutuantes | wc -l)
+echo "descriptions: $comentarios (for $parametros parameters and the presets' key), units:coef on $unidades"
+[ "$comentarios" -ge "$parametros" ] || falhas+=("$comentarios descriptions for $parametros parameters")
+[ "$unidades" = 15 ] || falhas+=("units:coef on $unidades parameters, not the 15 continuous ones")
 
 # As a host sees it: lilv loads the bundle from a folder of its own.
 if command -v lv2info > /dev/null; then
