@@ -143,3 +143,26 @@ TEST (Transport, TheBeatInTheBarFromOneFromZeroOrFromTheStartLandsOnTheSameBeat)
         rolar (81.02, 86.0);
     }
 }
+
+TEST (Transport, ADayCarriedOnBlockByBlockStaysOnTheSamples)
+{
+    // A host that sends its position once and then nothing, for 24 hours at 48 and 96 kHz in blocks of
+    // 512: every block starts where its sample count puts it, however many blocks were carried on.
+    for (const double taxa : { 48000.0, 96000.0 })
+    {
+        Transporte t;
+        PosicaoHost inicio;
+        inicio.temPosicao = inicio.tocando = true;
+        inicio.ppq = 0.0;
+        inicio.bpm = 123.0;
+        const int bloco = 512;
+        const auto blocos = int64_t (24.0 * 3600.0 * taxa / bloco);
+        double pior = 0.0;
+        for (int64_t b = 0; b < blocos; ++b)
+        {
+            const double ppq = t.ler (b == 0 ? inicio : PosicaoHost {}, bloco, taxa, true).ppq;
+            pior = std::max (pior, std::abs (ppq - double (b * bloco) * 123.0 / 60.0 / taxa));
+        }
+        EXPECT_LT (pior, 1e-7) << taxa << " Hz: largest error " << pior << " quarter notes";
+    }
+}

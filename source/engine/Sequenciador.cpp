@@ -40,8 +40,8 @@ bool Quibador::acompanhar (double ppq)
         }
     }
 
-    // Pre-roll: the song starts at position 0.
-    if (ppq < 0.0)
+    // Pre-roll: the song starts at position 0 (as close to it as the sixteenths' starts are taken).
+    if (ppq < -0.000000001)
         return false;
     double proximo = 0.0;
     proximaVez (proximo);

@@ -34,10 +34,18 @@ Transporte::Bloco Transporte::ler (const PosicaoHost& host, int amostras, double
         bloco.ppq = fim;
     }
 
-    // Where this block ends, for the next one; a block without a usable position counts as stopped.
+    // Where this block ends, for the next one; a block without a usable position counts as stopped. A
+    // position carried on is counted from the last one the host gave, by the samples since then (never
+    // summed block by block, so that a day of carried blocks does not drift off the samples).
+    if (host.temPosicao || ! bloco.tocando)
+    {
+        ancora = bloco.ppq;
+        desdeAncora = 0;
+    }
+    desdeAncora += amostras;
     conhecido = conhecido || host.temPosicao;
     ultimo = bloco;
-    fim = bloco.tocando ? std::clamp (bloco.ppq + amostras * bloco.tempo / 60.0 / taxa, -LIMITE_PPQ, LIMITE_PPQ)
+    fim = bloco.tocando ? std::clamp (ancora + double (desdeAncora) * bloco.tempo / 60.0 / taxa, -LIMITE_PPQ, LIMITE_PPQ)
                         : bloco.ppq;
     if (host.amostras)
         amostrasFim = *host.amostras + amostras;

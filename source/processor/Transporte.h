@@ -58,6 +58,8 @@ private:
     bool conhecido = false; // a block with a position has been seen
     Bloco ultimo;
     double fim = 0.0;                   // the position after the last block's last sample
+    double ancora = 0.0;                // the last position the host gave (or where it stopped)
+    int64_t desdeAncora = 0;            // samples played since
     std::optional<int64_t> amostrasFim; // the host's sample timeline there, when it gave one
     std::optional<Contagem> contagem;   // the way this host's beats were last confirmed by its other sources
 };
