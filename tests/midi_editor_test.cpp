@@ -44,6 +44,9 @@ TEST_F (MidiEditor, TheMenuOffersTheLoopTheSongAndTheLiveSwitch)
             { QuibadorEditor::MENU_LOOP, "EXPORTAR MIDI: LOOP (4 COMPASSOS)", false },
             { QuibadorEditor::MENU_FAIXA, "EXPORTAR MIDI: FAIXA (32 COMPASSOS)", false },
             { QuibadorEditor::MENU_AO_VIVO, u (u8"SAÍDA MIDI AO VIVO"), aoVivo },
+            // undo and redo, with nothing to undo or redo yet
+            { QuibadorEditor::MENU_DESFAZER, "DESFAZER", false },
+            { QuibadorEditor::MENU_REFAZER, "REFAZER", false },
         };
     };
     EXPECT_FALSE (processador.saidaMidi());

@@ -120,6 +120,9 @@ void QuibadorProcessor::setStateInformation (const void* dados, int tamanho)
     saidaMidiLigada.store (lerBool (arvore.getProperty ("saidaMidi", false).toString()));
 
     estado.replaceState (arvore);
+    ++trocasDePrograma;
+    // A restored state is a new start: the editor's history no longer applies.
+    historico.limpar();
 
     // "ativo,grau,oitava,liga;" per step; a group that is not four numbers leaves its step alone.
     int inicio = 0;
