@@ -506,7 +506,9 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
         // the same whatever the length, and progress reports never change where blocks fall.
         const int fatia = o.bloco * std::max (1, int (o.taxa) / o.bloco);
         juce::AudioBuffer<float> audio (2, fatia);
-        const bool longo = amostrasTotais > int (20.0 * o.taxa);
+        // Progress counts to the end of a fixed tail, or to the last bar (an automatic tail's end is not known).
+        const int referencia = o.caudaAuto ? std::max (1, amostrasTocadas) : amostrasTotais;
+        const bool longo = referencia > int (20.0 * o.taxa);
         int ultimoPorCento = -1;
         // An automatic tail ends where the stopped machine's floor is all that is left.
         std::optional<FimDaCauda> fimDaCauda;
@@ -527,7 +529,7 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
             feito += guardar;
             escritas = feito;
 
-            const int porCento = int (100.0 * feito / amostrasTotais);
+            const int porCento = int (100.0 * std::min (feito, referencia) / referencia);
             if (longo && porCento / 10 != ultimoPorCento / 10)
             {
                 saida << "rendering " << porCento << " %\n"
