@@ -200,6 +200,8 @@ TEST_F (UserPrograms, BadFilesAreRefusedClearlyAndChangeNothing)
         ilegivel = escrever ("ilegivel.xml", bom);
         chmod (ilegivel.getFullPathName().toRawUTF8(), 0);
     }
+    const auto cano = pasta().getChildFile ("cano.xml");
+    ASSERT_EQ (mkfifo (cano.getFullPathName().toRawUTF8(), 0600), 0);
     struct Caso
     {
         juce::File arquivo;
@@ -218,6 +220,7 @@ TEST_F (UserPrograms, BadFilesAreRefusedClearlyAndChangeNothing)
         { ilegivel, juce::CharPointer_UTF8 ("ILEG\xc3\x8dVEL") },
         { pastaNoLugar, "PASTA" },
         { pasta().getChildFile ("sumiu.xml"), juce::CharPointer_UTF8 ("N\xc3\x83O ENCONTRADO") },
+        { cano, juce::CharPointer_UTF8 ("ILEG\xc3\x8dVEL") }, // a pipe would block the reader
     };
     for (const auto& c : casos)
     {
@@ -233,7 +236,7 @@ TEST_F (UserPrograms, BadFilesAreRefusedClearlyAndChangeNothing)
     editor.atualizarProgramas();
     ASSERT_EQ (editor.programasDoUsuario().size(), 1u);
     EXPECT_EQ (editor.programasDoUsuario()[0].programa.nome, "Bom");
-    EXPECT_NE (ultimaLinha (editor).find ("IGNORADOS: " + std::to_string (root ? 9 : 10)), std::string::npos) << ultimaLinha (editor);
+    EXPECT_NE (ultimaLinha (editor).find ("IGNORADOS: " + std::to_string (root ? 10 : 11)), std::string::npos) << ultimaLinha (editor);
     // A file dropped on the editor: only program files are taken, and a good one loads.
     EXPECT_FALSE (editor.isInterestedInFileDrag ({ "/tmp/som.wav" }));
     EXPECT_TRUE (editor.isInterestedInFileDrag ({ pasta().getChildFile ("Bom.xml").getFullPathName() }));
@@ -294,6 +297,9 @@ TEST_F (UserPrograms, RenameDeleteExportImport)
     ASSERT_TRUE (editor.salvarPrograma ("Alfa"));
     p.setCurrentProgram (5);
     ASSERT_TRUE (editor.salvarPrograma ("Beta"));
+    EXPECT_EQ (ultimaLinha (editor), "> PROGRAMA SALVO: BETA");
+    ASSERT_TRUE (editor.salvarPrograma ("Beta"));
+    EXPECT_EQ (ultimaLinha (editor), "> PROGRAMA SALVO: BETA (NO LUGAR DO ANTERIOR)");
     ASSERT_EQ (editor.programasDoUsuario().size(), 2u);
     const auto beta = editor.programasDoUsuario()[1].programa;
 

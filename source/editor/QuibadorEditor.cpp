@@ -1119,13 +1119,14 @@ void QuibadorEditor::escolherMenuProgramas (int item)
 bool QuibadorEditor::salvarPrograma (const juce::String& nome)
 {
     juce::File gravado;
+    const bool existia = programas::pasta().getChildFile (programas::nomeDeArquivo (nome) + programas::EXTENSAO).existsAsFile();
     const auto problema = programas::salvar (processador.programaAtual (nome.trim()), &gravado);
     if (problema != programas::Problema::nenhum)
     {
         terminal.escrever (linhaComProblema (utf8 (u8"> PROGRAMA NÃO SALVO: "), nome, problema));
         return false;
     }
-    terminal.escrever ("> PROGRAMA SALVO: " + ui::maiusculas (nome.trim()));
+    terminal.escrever ("> PROGRAMA SALVO: " + ui::maiusculas (nome.trim()) + (existia ? " (NO LUGAR DO ANTERIOR)" : ""));
     atualizarProgramas();
     for (size_t i = 0; i < doUsuario.size(); ++i)
         if (doUsuario[i].arquivo == gravado)
@@ -1241,6 +1242,7 @@ bool QuibadorEditor::desfazer()
         return false;
     }
     terminal.escrever ("> DESFEITO: " + ui::maiusculas (nome));
+    usuarioCarregado = -1; // the selector shows the program number again
     repaint();
     return true;
 }
@@ -1255,6 +1257,7 @@ bool QuibadorEditor::refazer()
         return false;
     }
     terminal.escrever ("> REFEITO: " + ui::maiusculas (nome));
+    usuarioCarregado = -1;
     repaint();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace programas
 {
@@ -250,6 +251,10 @@ Problema ler (const juce::File& arquivo, Programa& programa)
         return Problema::ePasta;
     if (! arquivo.existsAsFile())
         return Problema::naoEncontrado;
+    // A pipe or a device would block or never end: only regular files are read.
+    struct stat info = {};
+    if (::stat (arquivo.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return Problema::ilegivel;
     if (arquivo.getSize() > TAMANHO_MAXIMO)
         return Problema::grandeDemais;
     juce::FileInputStream entrada (arquivo);
