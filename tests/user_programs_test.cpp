@@ -258,6 +258,18 @@ TEST_F (UserPrograms, AFolderThatCannotBeMadeIsReported)
     EXPECT_NE (ultimaLinha (editor).find ("SEM ACESSO"), std::string::npos) << ultimaLinha (editor);
     EXPECT_EQ (arquivo.loadFileAsString(), "x");
 
+    // A folder that is there but read-only (root writes anywhere, so only as another user).
+    if (geteuid() != 0)
+    {
+        PastaTemporaria::apontar (xdg.raiz);
+        ASSERT_TRUE (pasta().createDirectory());
+        chmod (pasta().getFullPathName().toRawUTF8(), 0555);
+        EXPECT_FALSE (editor.salvarPrograma ("Som"));
+        EXPECT_NE (ultimaLinha (editor).find ("SEM ACESSO"), std::string::npos) << ultimaLinha (editor);
+        chmod (pasta().getFullPathName().toRawUTF8(), 0755);
+        EXPECT_TRUE (pasta().findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
+    }
+
     // A relative XDG_DATA_HOME is not used: the home's folder is.
     setenv ("XDG_DATA_HOME", "relativa", 1);
     EXPECT_EQ (programas::pasta(),
