@@ -49,6 +49,9 @@ TEST_F (MidiEditor, TheMenuOffersTheLoopTheSongTheLiveSwitchAndTheGroove)
             { QuibadorEditor::MENU_SEGURAR, u (u8"SEGURAR SÓ ENQUANTO TOCA"), false },
             { QuibadorEditor::MENU_FABRICA, u (u8"PRÓPRIA: VOLTAR À PROGRESSÃO DE FÁBRICA"), false },
             { 0, "GROOVE", false }, // its submenu
+            // undo and redo, with nothing to undo or redo yet
+            { QuibadorEditor::MENU_DESFAZER, "DESFAZER", false },
+            { QuibadorEditor::MENU_REFAZER, "REFAZER", false },
         };
     };
     EXPECT_FALSE (processador.saidaMidi());

@@ -209,7 +209,7 @@ class TempoReal : public testing::TestWithParam<double>
 } // namespace
 
 // At every sample rate: 2000 random blocks of the whole song on an audio thread, with live MIDI out on,
-// while the message thread changes programs, pulls tracks, restores a saved state, writes melodies, moves
+// while the message thread changes programs, pulls tracks (and undoes them), restores a saved state, writes melodies, moves
 // parameters, switches MIDI out and reads the event queue. Not one processBlock allocates or makes a
 // system call; the MIDI that goes out never starts a note twice nor ends one it did not start.
 TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
@@ -292,7 +292,12 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
         switch (sorteio.nextInt (5))
         {
             case 0: processador.setCurrentProgram (sorteio.nextInt (13)); break;
-            case 1: processador.puxarFaixa(); break;
+            case 1:
+                // through the editor's history, undone now and then
+                processador.historico.registrar ("PUXAR FAIXA", [&] { processador.puxarFaixa(); });
+                if (sorteio.nextBool())
+                    processador.historico.desfazer();
+                break;
             case 2: processador.setStateInformation (salvo.getData(), int (salvo.getSize())); break;
             case 4:
                 if (sorteio.nextInt (20) == 0)
@@ -333,6 +338,7 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
 #endif
     EXPECT_EQ (chamadasSistema.load(), 0) << "system calls inside processBlock, the first: number " << primeiraChamada.load();
     EXPECT_GT (processador.contGravado.load(), 0) << "notes were recorded while the host played";
+    EXPECT_GT (processador.tomadas.load(), 1) << "recording takes began (the melody before each kept) and ended";
     EXPECT_GT (notasEnviadas.load(), 100) << "MIDI out played";
     EXPECT_EQ (errosMidi.load(), 0) << "MIDI out sent a second on, an off without its on, or an event outside its block";
     EXPECT_GT (blocosComAbertura.load(), 0) << "the intro clip played while the host was stopped";

@@ -1,10 +1,14 @@
 #include "../tools/render/Render.h"
+#include "../tools/host/HostOffline.h"
+#include "../source/processor/QuibadorProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstring>
 #include <sstream>
 
 #include <sys/resource.h>
@@ -272,4 +276,92 @@ TEST_F (RenderTool, MidiOutAloneOrWithTheWav)
         EXPECT_NE (r.erro.find (c.mensagem), std::string::npos) << r.erro;
     }
     EXPECT_EQ (arquivos(), juce::StringArray ({ "a.mid", "a.wav", "so.mid", "tocadas.mid" }));
+}
+
+namespace
+{
+juce::AudioBuffer<float> lerWav (const juce::File& f, double& taxa)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> leitor (wav.createReaderFor (new juce::FileInputStream (f), true));
+    if (leitor == nullptr)
+        return {};
+    taxa = leitor->sampleRate;
+    juce::AudioBuffer<float> audio (2, int (leitor->lengthInSamples));
+    leitor->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+// RMS over both channels of [de, ate), in dBFS.
+double nivelDb (const juce::AudioBuffer<float>& audio, int de, int ate)
+{
+    double soma = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = de; i < ate; ++i)
+            soma += double (audio.getSample (c, i)) * double (audio.getSample (c, i));
+    return 10.0 * std::log10 (soma / (2.0 * (ate - de)) + 1e-30);
+}
+
+// The floor of a machine that never played: program `programa` with its track pulled, stopped, two
+// seconds in, one second measured.
+double pisoDb (int programa)
+{
+    QuibadorProcessor p;
+    p.setCurrentProgram (programa);
+    p.puxarFaixa();
+    HostOffline host (p, 48000.0, 512);
+    juce::AudioBuffer<float> audio (2, 3 * 48000);
+    host.renderizar (audio, 0, audio.getNumSamples(), 512);
+    return nivelDb (audio, 2 * 48000, 3 * 48000);
+}
+} // namespace
+
+// The demo song with the automatic tail: it ends with its echo and reverb died away, on the stopped
+// machine's tape hiss, and no later than a second after that point; "--tail 3" keeps its fixed length and
+// the same samples.
+TEST_F (RenderTool, AutomaticTailEndsOnTheStoppedMachinesFloor)
+{
+    // The hiss: about -73 dBFS with the default sound, lower with program 1's tape.
+    EXPECT_NEAR (pisoDb (0), -73.3, 0.5);
+    const double piso = pisoDb (1);
+    EXPECT_NEAR (piso, -77.2, 0.5);
+
+    const juce::StringArray demo { "--program", "1", "--pull", "--arrangement", "song" };
+    auto a = demo;
+    a.addArray (juce::StringArray { "-o", caminho ("auto.wav") });
+    auto r = render (a);
+    ASSERT_EQ (r.codigo, 0) << r.erro;
+    auto b = demo;
+    b.addArray (juce::StringArray { "--tail", "3", "-o", caminho ("tres.wav") });
+    r = render (b);
+    ASSERT_EQ (r.codigo, 0) << r.erro;
+
+    double taxa = 0.0;
+    const auto cauda = lerWav (dir.getChildFile ("auto.wav"), taxa);
+    const auto fixa = lerWav (dir.getChildFile ("tres.wav"), taxa);
+    ASSERT_EQ (taxa, 48000.0);
+    const int compassos = 32 * 4 * 24000, segundo = 48000;
+    EXPECT_EQ (fixa.getNumSamples(), compassos + 3 * segundo);
+
+    const int n = cauda.getNumSamples();
+    ASSERT_GE (n, compassos + segundo);
+    ASSERT_LE (n, compassos + 30 * segundo);
+    // The same song: the fixed tail's samples are the automatic one's first samples.
+    const int comum = std::min (n, fixa.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        ASSERT_EQ (std::memcmp (cauda.getReadPointer (c), fixa.getReadPointer (c), sizeof (float) * size_t (comum)), 0);
+
+    // The last second is the floor, within 1 dB.
+    EXPECT_NEAR (nivelDb (cauda, n - segundo, n), piso, 1.0);
+    // The first second of the tail that is the floor within 1 dB ends at most a second before the file does.
+    int necessario = n;
+    for (int fim = compassos + segundo; fim <= n; fim += segundo / 100)
+        if (nivelDb (cauda, fim - segundo, fim) <= piso + 1.0)
+        {
+            necessario = fim;
+            break;
+        }
+    EXPECT_LE (n, necessario + segundo) << "needed " << necessario << ", file " << n;
+    // The echo and reverb ring on after the last bar: the tail is longer than the one second asked for.
+    EXPECT_GT (n, compassos + 2 * segundo);
 }

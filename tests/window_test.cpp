@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <X11/Xlib.h>
+#undef KeyPress // X's event number; the framework's class is meant here
 
 #include <atomic>
 #include <cstdlib>
@@ -147,6 +148,31 @@ TEST_F (Janela, HiddenPaintsNothing)
     EXPECT_EQ (quadrosEm (1000), 0);
     editor->setVisible (true);
     EXPECT_GE (quadrosEm (1000), 5);
+}
+
+// A click on a step through the window, then Ctrl+Z and Ctrl+Y as the window receives keys: the editor
+// took the keyboard focus from the click, and the keys undo and redo the step.
+TEST_F (Janela, AClickGivesTheEditorTheKeysThatUndoAndRedo)
+{
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const int coluna = 4;
+    const auto ponto = planta::passos.getTopLeft().toFloat() + juce::Point<float> (52.0f * coluna + 20.0f, 40.0f);
+    const auto antes = processador.passos[coluna].load();
+    const auto agora = [] { return juce::Time::getCurrentTime().toMilliseconds(); };
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, ponto, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                            juce::MouseInputSource::defaultPressure, 0.0f, agora());
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, ponto, juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, 0.0f, agora());
+    rodar (200);
+    const auto clicado = processador.passos[coluna].load();
+    ASSERT_NE (clicado.ativo, antes.ativo) << "the click switched the step";
+    EXPECT_TRUE (editor->hasKeyboardFocus (true));
+
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_EQ (processador.passos[coluna].load().ativo, antes.ativo);
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('y', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_EQ (processador.passos[coluna].load().ativo, clicado.ativo);
 }
 
 int main (int argc, char** argv)

@@ -31,6 +31,8 @@ void Passos::mouseDown (const juce::MouseEvent& e)
     if (mx < 0 || c > 15)
         return;
     arrastando = -1;
+    // From the press to the release, one step of the history.
+    processador.historico.comecar (Historico::GESTO);
     auto passo = processador.passos[c].load();
     if (my <= 71)
     {
@@ -74,6 +76,7 @@ void Passos::mouseUp (const juce::MouseEvent&)
         escrever (arrastando, passo);
     }
     arrastando = -1;
+    processador.historico.concluir (Historico::GESTO, "PASSO DA MELODIA");
 }
 
 void Passos::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& roda)
@@ -82,10 +85,12 @@ void Passos::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDe
     const int c = mx / COLUNA;
     if (mx < 0 || c > 15 || my > 72)
         return;
-    auto passo = processador.passos[c].load();
-    passo.grau = int8_t (juce::jlimit (-7, 14, passo.grau + (roda.deltaY > 0.0f ? 1 : -1)));
-    passo.ativo = 1;
-    escrever (c, passo);
+    processador.historico.registrar ("PASSO DA MELODIA", [&] {
+        auto passo = processador.passos[c].load();
+        passo.grau = int8_t (juce::jlimit (-7, 14, passo.grau + (roda.deltaY > 0.0f ? 1 : -1)));
+        passo.ativo = 1;
+        escrever (c, passo);
+    });
 }
 
 int Passos::notaMostrada (const quibador::Step& s, int passo, int modoIma, const Cena& cena, bool comIma)

@@ -54,10 +54,19 @@ struct QuibadorEditor::OuvinteMidi : juce::MouseListener
         const auto p = noCanvas (e);
         if (e.mods.isPopupMenu())
         {
+            juce::Component::SafePointer<QuibadorEditor> eu (&editor);
+            const auto opcoes = juce::PopupMenu::Options().withTargetComponent (&editor).withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 });
+            if (planta::programas.toFloat().contains (p))
+            {
+                editor.menuProgramas().showMenuAsync (opcoes, [eu] (int item) {
+                    if (eu != nullptr)
+                        eu->escolherMenuProgramas (item);
+                });
+                return;
+            }
             if (noPainelMidi (p))
             {
-                juce::Component::SafePointer<QuibadorEditor> eu (&editor);
-                editor.menuMidi().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor).withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 }),
+                editor.menuMidi().showMenuAsync (opcoes,
                                                  [eu] (int item) {
                                                      if (eu != nullptr)
                                                          eu->escolherMenuMidi (item);
@@ -119,6 +128,9 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
         k.rotulo = ui::maiusculas (utf8 (quibador::PARAMS[i].nome));
         k.setPopupDisplayEnabled (true, false, this, 2000);
         anexos[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (p.estado, quibador::PARAMS[i].id, k);
+        // A knob's gesture (a drag, a wheel turn) is one step of the history.
+        k.onDragStart = [this] { processador.historico.comecar (Historico::GESTO); };
+        k.onDragEnd = [this, i] { processador.historico.concluir (Historico::GESTO, knobs[i].rotulo); };
         mostrar (k, planta::knob (i));
     }
     // The five level knobs light up with their instruments, each lamp over its knob.
@@ -136,9 +148,21 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     for (const auto& preset : quibador::PRESETS)
         programas.itens.emplace_back (utf8 (preset.categoria), utf8 (preset.nome));
     programas.fonte = 19.0f;
-    programas.atual = [this] { return processador.getCurrentProgram(); };
+    programas.atual = [this] {
+        // A program of the player's, while no program was selected and no state restored since it loaded.
+        if (usuarioCarregado >= 0 && trocasVistas == processador.trocasDePrograma.load()
+            && usuarioCarregado < int (doUsuario.size()))
+            return quibador::NUM_PROGRAMAS + usuarioCarregado;
+        return processador.getCurrentProgram();
+    };
     programas.aoMudar = [this] (int k) {
-        processador.setCurrentProgram (k);
+        if (k >= quibador::NUM_PROGRAMAS)
+        {
+            carregarProgramaDoUsuario (k - quibador::NUM_PROGRAMAS);
+            return;
+        }
+        usuarioCarregado = -1;
+        processador.historico.registrar (utf8 (u8"SOM PRONTO"), [&] { processador.setCurrentProgram (k); });
         processador.marcarAlterado();
         terminal.escrever (utf8 (u8"> SOM PRONTO: ") + programas.itens[size_t (k)].second + utf8 (u8" (SÓ O TIMBRE)"));
     };
@@ -184,7 +208,8 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
         auto* navegador = &s.n;
         s.n.atual = [this, n, parametro] { return quibador::indiceSeletor (processador.valores[parametro]->load(), n); };
         s.n.aoMudar = [this, n, parametro, navegador, tituloSeletor] (int k) {
-            processador.definirParametro (parametro, quibador::valorSeletor (k, n));
+            processador.historico.registrar (ui::maiusculas (tituloSeletor),
+                                             [&] { processador.definirParametro (parametro, quibador::valorSeletor (k, n)); });
             terminal.escrever ("> " + ui::maiusculas (tituloSeletor) + ": " + ui::maiusculas (navegador->itens[size_t (k)].second));
         };
         mostrar (s.n, s.lugar);
@@ -197,7 +222,9 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     };
 
     teclado.aoMudar = [this] (int semitom) {
-        processador.definirParametro (quibador::P_KEY, quibador::valorSeletor (semitom, quibador::opcoes (quibador::P_KEY)));
+        processador.historico.registrar ("TOM", [&] {
+            processador.definirParametro (quibador::P_KEY, quibador::valorSeletor (semitom, quibador::opcoes (quibador::P_KEY)));
+        });
         terminal.escrever ("> TOM: " + juce::String (quibador::NOTAS[semitom]) + ". A MELODIA SE REESCREVE");
     };
 
@@ -243,6 +270,11 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     for (auto* c : std::initializer_list<juce::Component*> { &programas, &escala, &arranjo, &progressao, &ima, &ritmoBateria,
                                                              &ritmoBaixo, &modo, &teclado, &acordes, &terminal, &passos, &decreto, &puxar, &gravar, &cromoDoTitulo, &contornoDoTitulo })
         guardados.push_back (c);
+
+    atualizarProgramas();
+    tomadasVistas = processador.tomadas.load();
+    // Ctrl+Z and the others reach the editor from whichever child was clicked.
+    setWantsKeyboardFocus (true);
 
     // Boot lines
     terminal.escrever ("> QUIBADOR 24600 ONLINE");
@@ -391,6 +423,18 @@ bool QuibadorEditor::naTelaDeAcordes (juce::Point<float> p)
     return juce::Rectangle<float> (26, 424, 414, 72).contains (p);
 }
 
+namespace
+{
+void itensDoHistorico (juce::PopupMenu& m, Historico& historico)
+{
+    const auto desfazer = historico.nomeDesfazer(), refazer = historico.nomeRefazer();
+    m.addItem (QuibadorEditor::MENU_DESFAZER, "DESFAZER" + (desfazer.isNotEmpty() ? ": " + desfazer : juce::String()),
+               historico.podeDesfazer());
+    m.addItem (QuibadorEditor::MENU_REFAZER, "REFAZER" + (refazer.isNotEmpty() ? ": " + refazer : juce::String()),
+               historico.podeRefazer());
+}
+} // namespace
+
 juce::PopupMenu QuibadorEditor::menuMidi() const
 {
     juce::PopupMenu m;
@@ -405,17 +449,26 @@ juce::PopupMenu QuibadorEditor::menuMidi() const
     m.addItem (MENU_FABRICA, utf8 (u8"PRÓPRIA: VOLTAR À PROGRESSÃO DE FÁBRICA"), processador.propria.load());
     m.addSeparator();
     m.addSubMenu ("GROOVE", MenuGroove::criar (processador, MENU_GROOVE));
+    itensDoHistorico (m, processador.historico);
     return m;
 }
 
 void QuibadorEditor::escolherMenuMidi (int item)
 {
-    if (MenuGroove::escolher (processador, item, MENU_GROOVE))
+    if (item == MENU_DESFAZER || item == MENU_REFAZER)
+    {
+        escolherMenuProgramas (item);
+        return;
+    }
+    if (item >= MENU_GROOVE && item < MENU_GROOVE + MenuGroove::ITENS)
+    {
+        processador.historico.registrar ("GROOVE", [&] { MenuGroove::escolher (processador, item, MENU_GROOVE); });
         return; // the terminal says it on the next tick
+    }
     switch (item)
     {
         case MENU_MAO:
-            processador.maoEsquerda = ! processador.maoEsquerda.load();
+            processador.historico.registrar (utf8 (u8"MÃO ESQUERDA"), [this] { processador.maoEsquerda = ! processador.maoEsquerda.load(); });
             processador.marcarAlterado();
             terminal.escrever (processador.maoEsquerda.load()
                                    ? utf8 (u8"> MÃO ESQUERDA: ACORDES ABAIXO DE ") + nomeNota (processador.divisao.load()) + " MANDAM NA BANDA"
@@ -426,14 +479,17 @@ void QuibadorEditor::escolherMenuMidi (int item)
             terminal.escrever (utf8 (u8"> DIVISÃO: TOQUE A TECLA"));
             return;
         case MENU_SEGURAR:
-            processador.segurarSoEnquanto = ! processador.segurarSoEnquanto.load();
+            processador.historico.registrar (utf8 (u8"SEGURAR SÓ ENQUANTO TOCA"),
+                                             [this] { processador.segurarSoEnquanto = ! processador.segurarSoEnquanto.load(); });
             processador.marcarAlterado();
             terminal.escrever (processador.segurarSoEnquanto.load() ? utf8 (u8"> ACORDE SÓ ENQUANTO TOCA")
                                                                     : utf8 (u8"> ACORDE SEGURO ATÉ O PRÓXIMO"));
             return;
         case MENU_FABRICA:
-            processador.progressaoDeFabrica();
-            processador.propria = false;
+            processador.historico.registrar (utf8 (u8"PROGRESSÃO DE FÁBRICA"), [this] {
+                processador.progressaoDeFabrica();
+                processador.propria = false;
+            });
             processador.marcarAlterado();
             terminal.escrever (utf8 (u8"> PROGRESSÃO DE FÁBRICA: ")
                                + ui::maiusculas (utf8 (quibador::PROGRESSOES[cena.progressao].nome)));
@@ -504,9 +560,11 @@ void QuibadorEditor::mudarCartao (int i, int graus)
 {
     if (i < 0 || i > 3 || graus == 0)
         return;
-    if (! processador.propria.load())
-        processador.progressaoDeFabrica();
-    processador.definirGrauProprio (i, processador.grausProprios[i].load() + graus);
+    processador.historico.registrar (utf8 (u8"PRÓPRIA"), [&] {
+        if (! processador.propria.load())
+            processador.progressaoDeFabrica();
+        processador.definirGrauProprio (i, processador.grausProprios[i].load() + graus);
+    });
     lerCena();
     juce::StringArray nomes;
     for (const int grau : cena.grausProprios)
@@ -545,6 +603,7 @@ void QuibadorEditor::avancar (double dt)
         grooveVisto = g;
         terminal.escrever ("> GROOVE: " + MenuGroove::descrever (g));
     }
+    acompanharTomada();
     Evento evento;
     while (processador.lerEvento (evento))
         contar (evento);
@@ -653,14 +712,15 @@ void QuibadorEditor::contar (const Evento& evento)
 
 void QuibadorEditor::decretar()
 {
-    const int numero = processador.decretar();
+    int numero = 0;
+    processador.historico.registrar ("DECRETO", [&] { numero = processador.decretar(); });
     cena.tDecreto = cena.agora;
     terminal.escrever (utf8 (u8"> DECRETO Nº ") + juce::String (numero) + ": MELODIA NOVA EM " + tomEEscala (cena));
 }
 
 void QuibadorEditor::puxarFaixa()
 {
-    processador.puxarFaixa();
+    processador.historico.registrar ("PUXAR FAIXA", [&] { processador.puxarFaixa(); });
     const int i = processador.getCurrentProgram();
     terminal.escrever ("> FAIXA PUXADA: " + ui::maiusculas (programas.itens[size_t (i)].second));
 }
@@ -1057,4 +1117,324 @@ bool QuibadorEditor::comporNaJanela (juce::Graphics& g)
     }
     alvoDoQuadro = imagem.getClippedImage (lugar);
     return true;
+}
+
+// --- The player's programs and the history -------------------------------------------------------------
+
+namespace
+{
+constexpr const char* GRUPO_DO_USUARIO = "MEUS PROGRAMAS";
+
+juce::String linhaComProblema (const juce::String& inicio, const juce::String& nome, programas::Problema problema)
+{
+    return inicio + ui::maiusculas (nome) + " (" + programas::descrever (problema) + ")";
+}
+} // namespace
+
+void QuibadorEditor::atualizarProgramas()
+{
+    int ignorados = 0;
+    doUsuario = programas::listar (&ignorados);
+    programas.itens.resize (size_t (quibador::NUM_PROGRAMAS));
+    for (const auto& item : doUsuario)
+        programas.itens.emplace_back (GRUPO_DO_USUARIO, item.programa.nome);
+    if (usuarioCarregado >= int (doUsuario.size()))
+        usuarioCarregado = -1;
+    if (ignorados > 0)
+        terminal.escrever (utf8 (u8"> ARQUIVOS DE PROGRAMA ILEGÍVEIS IGNORADOS: ") + juce::String (ignorados));
+    programas.repaint();
+}
+
+juce::PopupMenu QuibadorEditor::menuProgramas()
+{
+    juce::PopupMenu m;
+    m.addItem (MENU_SALVAR, utf8 (u8"SALVAR PROGRAMA…"));
+    m.addItem (MENU_IMPORTAR, utf8 (u8"IMPORTAR PROGRAMA…"));
+    if (! doUsuario.empty())
+    {
+        m.addSectionHeader (GRUPO_DO_USUARIO);
+        for (size_t i = 0; i < doUsuario.size(); ++i)
+        {
+            const int base = MENU_DO_USUARIO + 4 * int (i);
+            juce::PopupMenu sub;
+            sub.addItem (base + CARREGAR, "CARREGAR (TIMBRE E FAIXA)");
+            sub.addItem (base + RENOMEAR, utf8 (u8"RENOMEAR…"));
+            sub.addItem (base + EXPORTAR, utf8 (u8"EXPORTAR…"));
+            sub.addItem (base + APAGAR, "APAGAR");
+            m.addSubMenu (doUsuario[i].programa.nome, sub);
+        }
+    }
+    m.addSeparator();
+    itensDoHistorico (m, processador.historico);
+    return m;
+}
+
+void QuibadorEditor::pedirNome (const juce::String& titulo, const juce::String& inicial, std::function<void (const juce::String&)> feito)
+{
+    auto* janela = new juce::AlertWindow (titulo, "NOME DO PROGRAMA", juce::MessageBoxIconType::NoIcon, this);
+    janela->addTextEditor ("nome", inicial);
+    janela->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    janela->addButton ("CANCELAR", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    juce::Component::SafePointer<QuibadorEditor> eu (this);
+    janela->enterModalState (true, juce::ModalCallbackFunction::create ([eu, janela, feito] (int r) {
+                                 if (r == 1 && eu != nullptr)
+                                     feito (janela->getTextEditorContents ("nome"));
+                             }),
+                             true);
+}
+
+void QuibadorEditor::escolherMenuProgramas (int item)
+{
+    juce::Component::SafePointer<QuibadorEditor> eu (this);
+    if (item == MENU_DESFAZER)
+        desfazer();
+    else if (item == MENU_REFAZER)
+        refazer();
+    else if (item == MENU_SALVAR)
+        pedirNome (utf8 (u8"SALVAR PROGRAMA"), {}, [eu] (const juce::String& nome) {
+            if (eu != nullptr)
+                eu->salvarPrograma (nome);
+        });
+    else if (item == MENU_IMPORTAR)
+    {
+        seletorArquivo = std::make_unique<juce::FileChooser> ("IMPORTAR PROGRAMA", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                                              juce::String ("*") + programas::EXTENSAO);
+        seletorArquivo->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                     [eu] (const juce::FileChooser& seletor) {
+                                         if (eu != nullptr && seletor.getResult() != juce::File())
+                                             eu->importarPrograma (seletor.getResult());
+                                     });
+    }
+    else if (item >= MENU_DO_USUARIO && (item - MENU_DO_USUARIO) / 4 < int (doUsuario.size()))
+    {
+        const int i = (item - MENU_DO_USUARIO) / 4;
+        const auto nome = doUsuario[size_t (i)].programa.nome;
+        switch ((item - MENU_DO_USUARIO) % 4)
+        {
+            case CARREGAR:
+                carregarProgramaDoUsuario (i);
+                break;
+            case RENOMEAR:
+                pedirNome (utf8 (u8"RENOMEAR PROGRAMA"), nome, [eu, i] (const juce::String& novo) {
+                    if (eu != nullptr)
+                        eu->renomearPrograma (i, novo);
+                });
+                break;
+            case APAGAR:
+                juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "APAGAR PROGRAMA", ui::maiusculas (nome) + "?",
+                                                    "APAGAR", "CANCELAR", this,
+                                                    juce::ModalCallbackFunction::create ([eu, i] (int r) {
+                                                        if (r == 1 && eu != nullptr)
+                                                            eu->apagarPrograma (i);
+                                                    }));
+                break;
+            case EXPORTAR:
+                seletorArquivo = std::make_unique<juce::FileChooser> (
+                    "EXPORTAR PROGRAMA", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (doUsuario[size_t (i)].arquivo.getFileName()),
+                    juce::String ("*") + programas::EXTENSAO);
+                seletorArquivo->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                                 | juce::FileBrowserComponent::warnAboutOverwriting,
+                                             [eu, i] (const juce::FileChooser& seletor) {
+                                                 const auto destino = seletor.getResult();
+                                                 if (eu != nullptr && destino != juce::File())
+                                                     eu->exportarPrograma (i, destino.hasFileExtension (programas::EXTENSAO) ? destino : destino.withFileExtension (programas::EXTENSAO));
+                                             });
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+bool QuibadorEditor::salvarPrograma (const juce::String& nome)
+{
+    juce::File gravado;
+    const bool existia = programas::pasta().getChildFile (programas::nomeDeArquivo (nome) + programas::EXTENSAO).existsAsFile();
+    const auto problema = programas::salvar (processador.programaAtual (nome.trim()), &gravado);
+    if (problema != programas::Problema::nenhum)
+    {
+        terminal.escrever (linhaComProblema (utf8 (u8"> PROGRAMA NÃO SALVO: "), nome, problema));
+        return false;
+    }
+    terminal.escrever ("> PROGRAMA SALVO: " + ui::maiusculas (nome.trim()) + (existia ? " (NO LUGAR DO ANTERIOR)" : ""));
+    atualizarProgramas();
+    for (size_t i = 0; i < doUsuario.size(); ++i)
+        if (doUsuario[i].arquivo == gravado)
+        {
+            usuarioCarregado = int (i);
+            trocasVistas = processador.trocasDePrograma.load();
+        }
+    return true;
+}
+
+bool QuibadorEditor::carregarArquivoDePrograma (const juce::File& arquivo)
+{
+    programas::Programa programa;
+    const auto problema = programas::ler (arquivo, programa);
+    if (problema != programas::Problema::nenhum)
+    {
+        terminal.escrever (linhaComProblema (utf8 (u8"> PROGRAMA NÃO CARREGADO: "), arquivo.getFileName(), problema));
+        return false;
+    }
+    processador.historico.registrar ("PROGRAMA " + ui::maiusculas (programa.nome), [&] { processador.carregarPrograma (programa); });
+    terminal.escrever ("> PROGRAMA CARREGADO: " + ui::maiusculas (programa.nome) + " (TIMBRE E FAIXA)");
+    usuarioCarregado = -1;
+    for (size_t i = 0; i < doUsuario.size(); ++i)
+        if (doUsuario[i].arquivo == arquivo)
+        {
+            usuarioCarregado = int (i);
+            trocasVistas = processador.trocasDePrograma.load();
+        }
+    programas.repaint();
+    return true;
+}
+
+bool QuibadorEditor::carregarProgramaDoUsuario (int i)
+{
+    if (i < 0 || i >= int (doUsuario.size()))
+        return false;
+    // The file as it is now (another instance may have changed it).
+    return carregarArquivoDePrograma (doUsuario[size_t (i)].arquivo);
+}
+
+bool QuibadorEditor::renomearPrograma (int i, const juce::String& novoNome)
+{
+    if (i < 0 || i >= int (doUsuario.size()))
+        return false;
+    const auto antigo = doUsuario[size_t (i)].programa.nome;
+    const auto problema = programas::renomear (doUsuario[size_t (i)].arquivo, novoNome);
+    if (problema != programas::Problema::nenhum)
+    {
+        terminal.escrever (linhaComProblema (utf8 (u8"> PROGRAMA NÃO RENOMEADO: "), antigo, problema));
+        return false;
+    }
+    terminal.escrever ("> PROGRAMA RENOMEADO: " + ui::maiusculas (antigo) + " -> " + ui::maiusculas (novoNome.trim()));
+    usuarioCarregado = -1;
+    atualizarProgramas();
+    return true;
+}
+
+bool QuibadorEditor::apagarPrograma (int i)
+{
+    if (i < 0 || i >= int (doUsuario.size()))
+        return false;
+    const auto nome = doUsuario[size_t (i)].programa.nome;
+    const auto problema = programas::apagar (doUsuario[size_t (i)].arquivo);
+    if (problema != programas::Problema::nenhum)
+    {
+        terminal.escrever (linhaComProblema (utf8 (u8"> PROGRAMA NÃO APAGADO: "), nome, problema));
+        return false;
+    }
+    terminal.escrever ("> PROGRAMA APAGADO: " + ui::maiusculas (nome));
+    usuarioCarregado = -1;
+    atualizarProgramas();
+    return true;
+}
+
+bool QuibadorEditor::exportarPrograma (int i, const juce::File& destino)
+{
+    if (i < 0 || i >= int (doUsuario.size()))
+        return false;
+    const auto nome = doUsuario[size_t (i)].programa.nome;
+    const auto problema = programas::exportar (doUsuario[size_t (i)].arquivo, destino);
+    if (problema != programas::Problema::nenhum)
+    {
+        terminal.escrever (linhaComProblema (utf8 (u8"> PROGRAMA NÃO EXPORTADO: "), nome, problema));
+        return false;
+    }
+    terminal.escrever ("> PROGRAMA EXPORTADO: " + ui::maiusculas (nome) + " -> " + ui::maiusculas (destino.getFileName()));
+    return true;
+}
+
+bool QuibadorEditor::importarPrograma (const juce::File& origem)
+{
+    juce::File gravado;
+    const auto problema = programas::importar (origem, &gravado);
+    if (problema != programas::Problema::nenhum)
+    {
+        terminal.escrever (linhaComProblema (utf8 (u8"> PROGRAMA NÃO IMPORTADO: "), origem.getFileName(), problema));
+        return false;
+    }
+    atualizarProgramas();
+    for (const auto& item : doUsuario)
+        if (item.arquivo == gravado)
+            terminal.escrever ("> PROGRAMA IMPORTADO: " + ui::maiusculas (item.programa.nome));
+    return true;
+}
+
+bool QuibadorEditor::desfazer()
+{
+    auto& h = processador.historico;
+    const auto nome = h.nomeDesfazer();
+    if (! h.desfazer())
+    {
+        terminal.escrever ("> NADA A DESFAZER");
+        return false;
+    }
+    terminal.escrever ("> DESFEITO: " + ui::maiusculas (nome));
+    usuarioCarregado = -1; // the selector shows the program number again
+    repaint();
+    return true;
+}
+
+bool QuibadorEditor::refazer()
+{
+    auto& h = processador.historico;
+    const auto nome = h.nomeRefazer();
+    if (! h.refazer())
+    {
+        terminal.escrever ("> NADA A REFAZER");
+        return false;
+    }
+    terminal.escrever ("> REFEITO: " + ui::maiusculas (nome));
+    usuarioCarregado = -1;
+    repaint();
+    return true;
+}
+
+bool QuibadorEditor::keyPressed (const juce::KeyPress& tecla)
+{
+    const auto mods = tecla.getModifiers();
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return false;
+    const int codigo = juce::CharacterFunctions::toUpperCase (juce::juce_wchar (tecla.getKeyCode()));
+    if (codigo == 'Z' && ! mods.isShiftDown())
+        desfazer();
+    else if ((codigo == 'Z' && mods.isShiftDown()) || (codigo == 'Y' && ! mods.isShiftDown()))
+        refazer();
+    else
+        return false;
+    return true;
+}
+
+bool QuibadorEditor::isInterestedInFileDrag (const juce::StringArray& arquivos)
+{
+    return arquivos.size() == 1 && juce::File (arquivos[0]).hasFileExtension (programas::EXTENSAO);
+}
+
+void QuibadorEditor::filesDropped (const juce::StringArray& arquivos, int, int)
+{
+    if (! arquivos.isEmpty())
+        carregarArquivoDePrograma (juce::File (arquivos[0]));
+}
+
+// A recording take (the processor says when one began, and keeps the melody from before it) is one step,
+// concluded when the host stops or recording is switched off.
+void QuibadorEditor::acompanharTomada()
+{
+    auto& h = processador.historico;
+    const int32_t tomadas = processador.tomadas.load();
+    if (tomadas != tomadasVistas)
+    {
+        h.concluir (Historico::TOMADA, utf8 (u8"GRAVAÇÃO"));
+        tomadasVistas = tomadas;
+        auto antes = h.fotografar();
+        for (int i = 0; i < quibador::NUM_PASSOS; ++i)
+            antes.passos[i] = processador.passosAntesDaTomada[i].load();
+        h.comecar (Historico::TOMADA, antes);
+    }
+    else if (h.aberto (Historico::TOMADA) && ! (processador.tocando.load() && processador.gravar.load()))
+    {
+        h.concluir (Historico::TOMADA, utf8 (u8"GRAVAÇÃO"));
+    }
 }

@@ -23,7 +23,7 @@
 
 // The plug-in's window: a fixed 1180 x 854 design canvas scaled as a whole, a 30 Hz animation clock,
 // the scene snapshot, the rain and a cached layer of panel frames.
-class QuibadorEditor : public juce::AudioProcessorEditor, private juce::Timer
+class QuibadorEditor : public juce::AudioProcessorEditor, public juce::FileDragAndDropTarget, private juce::Timer
 {
 public:
     static constexpr int LARGURA = planta::LARGURA;
@@ -84,6 +84,49 @@ public:
     // Moves bar i's degree of one's own progression by `graus` (wrapping in the scale's seven), starting
     // it from the factory's, and says so in the terminal.
     void mudarCartao (int i, int graus);
+
+    // The player's own programs (files in programas::pasta()), listed in the program selector under the 13
+    // factory programs. The selector's right-click menu saves the current sound and track as one (asking a
+    // name), imports one, and renames, deletes or exports each; it also undoes and redoes. Each says in
+    // the terminal what was done, or why it could not be.
+    enum ItemMenuProgramas
+    {
+        MENU_SALVAR = 100,
+        MENU_IMPORTAR,
+        MENU_DESFAZER,
+        MENU_REFAZER,
+        MENU_DO_USUARIO = 1000 // + 4 x the program's place in the list + one of the four below
+    };
+    enum AcaoDoUsuario
+    {
+        CARREGAR,
+        RENOMEAR,
+        APAGAR,
+        EXPORTAR
+    };
+    juce::PopupMenu menuProgramas();
+    void escolherMenuProgramas (int item);
+    // Reads the folder again into the selector.
+    void atualizarProgramas();
+    const std::vector<programas::Item>& programasDoUsuario() const { return doUsuario; }
+    bool salvarPrograma (const juce::String& nome);
+    // Loads the program at place i of the list: its sound and track, as a program and a pull.
+    bool carregarProgramaDoUsuario (int i);
+    // A program file from anywhere (one dropped on the editor), loaded the same way.
+    bool carregarArquivoDePrograma (const juce::File& arquivo);
+    bool renomearPrograma (int i, const juce::String& novoNome);
+    bool apagarPrograma (int i);
+    bool exportarPrograma (int i, const juce::File& destino);
+    bool importarPrograma (const juce::File& origem);
+
+    // Undo and redo of the player's actions (the processor's history), with their terminal lines; also
+    // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y while the editor has the keyboard focus.
+    bool desfazer();
+    bool refazer();
+    bool keyPressed (const juce::KeyPress& tecla) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& arquivos) override;
+    void filesDropped (const juce::StringArray& arquivos, int x, int y) override;
 
     // The rain's speed factor for the current scene.
     float velocidadeChuva() const;
@@ -216,6 +259,15 @@ private:
     struct OuvinteMidi;
     std::unique_ptr<OuvinteMidi> ouvinteMidi;
     std::unique_ptr<juce::FileChooser> seletorArquivo;
+
+    // The player's programs as last listed, the one last loaded (-1: none) and the program selections
+    // and restores counted then, and the recording takes seen.
+    std::vector<programas::Item> doUsuario;
+    int usuarioCarregado = -1;
+    int32_t trocasVistas = 0;
+    int32_t tomadasVistas = 0;
+    void acompanharTomada();
+    void pedirNome (const juce::String& titulo, const juce::String& inicial, std::function<void (const juce::String&)> feito);
 
     int32_t vistoBumbo = -1, vistoCaixa = -1, vistoBaixo = -1, vistoArpejo = -1, vistoMelodia = -1, vistoGravado = -1;
     QuibadorProcessor::Groove grooveVisto = processador.groove(); // the terminal says when it changes

@@ -156,6 +156,9 @@ void QuibadorProcessor::setStateInformation (const void* dados, int tamanho)
         std::copy (std::begin (quibador::PROGRESSOES[0].graus), std::end (quibador::PROGRESSOES[0].graus), graus);
 
     estado.replaceState (arvore);
+    ++trocasDePrograma;
+    // A restored state is a new start: the editor's history no longer applies.
+    historico.limpar();
 
     // After the parameters (moving the progression selector switches one's own off).
     for (int i = 0; i < 4; ++i)

@@ -32,6 +32,7 @@ void QuibadorProcessor::setCurrentProgram (int indice)
     if (indice < 0 || indice >= quibador::NUM_PROGRAMAS)
         return;
     programa = indice;
+    ++trocasDePrograma;
     for (int i = 0; i < quibador::NUM_SOM; ++i)
         definirParametro (i, indice == 0 ? quibador::PARAMS[i].padrao : quibador::PRESETS[indice - 1].som[i]);
 }
@@ -63,4 +64,44 @@ int QuibadorProcessor::decretar()
     quibador::decretar (melodia, semente);
     escreverPassos (melodia);
     return quibador::numeroDecreto (semente);
+}
+
+void QuibadorProcessor::definirNumeroDoPrograma (int indice)
+{
+    if (indice >= 0 && indice < quibador::NUM_PROGRAMAS)
+        programa = indice;
+}
+
+programas::Programa QuibadorProcessor::programaAtual (const juce::String& nome) const
+{
+    programas::Programa p;
+    p.nome = nome;
+    for (int i = 0; i < quibador::NUM_SOM; ++i)
+        p.som[i] = valores[i]->load();
+    for (int i = 0; i < quibador::NUM_FAIXA; ++i)
+        p.faixa[i] = valores[quibador::PARAMETROS_FAIXA[i]]->load();
+    copiarPassos (p.passos);
+    const auto g = groove();
+    p.swing = g.swing;
+    p.swingEmColcheias = g.colcheias;
+    p.sentir = g.sentir;
+    p.propria = propria.load();
+    for (int i = 0; i < 4; ++i)
+        p.grausProprios[i] = grausProprios[i].load();
+    return p;
+}
+
+// As selecting a program and pulling its track: the sound, then the six selectors, then the melody.
+void QuibadorProcessor::carregarPrograma (const programas::Programa& p)
+{
+    for (int i = 0; i < quibador::NUM_SOM; ++i)
+        definirParametro (i, p.som[i]);
+    for (int i = 0; i < quibador::NUM_FAIXA; ++i)
+        definirParametro (quibador::PARAMETROS_FAIXA[i], p.faixa[i]);
+    // After the selectors (moving the progression's switches one's own off).
+    for (int i = 0; i < 4; ++i)
+        grausProprios[i].store (p.grausProprios[i]);
+    propria.store (p.propria);
+    definirGroove ({ p.swing, p.swingEmColcheias, p.sentir });
+    escreverPassos (p.passos);
 }

@@ -59,6 +59,13 @@ void QuibadorProcessor::organizar (int nota, bool tocandoAgora, double ppq)
         grau = d + 7;
     }
     passo.grau = int8_t (std::clamp (grau, -7, 14));
+    if (! emTomada)
+    {
+        for (int i = 0; i < NUM_PASSOS; ++i)
+            passosAntesDaTomada[i].store (passos[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
+        emTomada = true;
+        tomadas.fetch_add (1);
+    }
     passos[j].store (passo, std::memory_order_relaxed);
     motor.passos[j] = passo;
 

@@ -239,6 +239,8 @@ void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     motor.bpm = float (juce::jlimit (30.0, 300.0, tempo));
 
     mudarTransporte (playing, tempo);
+    if (! playing || ! gravar.load (std::memory_order_relaxed))
+        emTomada = false;
     atenderAbertura (playing);
     const float pico = renderizarBloco (buffer, midi, playing, ppq, tempo);
     // The input is consumed, never echoed; what goes out are the notes the engine played.

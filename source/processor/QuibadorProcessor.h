@@ -3,7 +3,9 @@
 #include "../engine/Quibador.h"
 #include "../theory/Melodia.h"
 #include "Evento.h"
+#include "Historico.h"
 #include "Parametros.h"
+#include "ProgramasDoUsuario.h"
 #include "SaidaMidi.h"
 #include "Transporte.h"
 
@@ -56,6 +58,16 @@ public:
 
     // Applies the current program's track: key, scale, progression, rhythms and melody.
     void puxarFaixa();
+
+    // The player's own programs: the current sound, track and melody as one program called `nome`; and a
+    // program applied as a program's sound and a pull of its track together (the program number stays).
+    programas::Programa programaAtual (const juce::String& nome) const;
+    void carregarPrograma (const programas::Programa& programa);
+    // The program number alone (0..12), its sound not applied: the history setting it back.
+    void definirNumeroDoPrograma (int indice);
+    // Counts program selections and state restores, so that the editor can tell whether a program of the
+    // player's it loaded is still what the sound came from.
+    std::atomic<int32_t> trocasDePrograma { 0 };
 
     // A new melody in the scale from the decree's random state, mixed with the millisecond counter first
     // so that two decrees in the same millisecond still differ. Returns the decree's number (1000..9999).
@@ -149,9 +161,18 @@ public:
 
     quibador::Quibador motor;
 
+    // Undo and redo of what the player does in the editor (message thread).
+    Historico historico { *this };
+
     // The editable melody; each step is read and written whole.
     std::atomic<quibador::Step> passos[quibador::NUM_PASSOS];
     std::atomic<bool> passosNovos { true };
+    // Recording takes: a take starts with the first note recorded while the host plays with recording on,
+    // and ends when either stops. The melody as it was before each take, and how many takes began
+    // (written by the audio thread, the melody first; read by the editor's history).
+    std::atomic<quibador::Step> passosAntesDaTomada[quibador::NUM_PASSOS];
+    std::atomic<int32_t> tomadas { 0 };
+    bool emTomada = false;
 
     juce::AudioBuffer<float> audioAbertura;
     double taxaAbertura = 48000.0;

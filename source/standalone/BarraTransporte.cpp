@@ -81,7 +81,8 @@ BarraTransporte::~BarraTransporte() { setLookAndFeel (nullptr); }
 
 void BarraTransporte::escolherGroove (int item)
 {
-    if (MenuGroove::escolher (reprodutor.processador(), item, PRIMEIRO_GROOVE))
+    auto& p = reprodutor.processador();
+    if (p.historico.registrar ("GROOVE", [&] { MenuGroove::escolher (p, item, PRIMEIRO_GROOVE); }))
         atualizar();
 }
 

@@ -75,7 +75,7 @@ echo "== the tools, from /usr/bin"
 for ferramenta in quibador-render quibador-snapshot; do
     [ "$($ferramenta --version)" = "$ferramenta $versao" ] || { echo "$ferramenta --version: $($ferramenta --version)"; exit 1; }
 done
-quibador-render --bars 2 -o x.wav
+quibador-render --bars 2 --tail 3 -o x.wav
 # 2 bars at 120 BPM and the 3-second tail, 48 kHz, 24-bit stereo: 6 bytes a frame after a 44-byte header
 [ "$(head -c 4 x.wav)" = "RIFF" ] && [ "$(stat -c %s x.wav)" -ge $(( (4 * 48000 + 3 * 48000) * 6 )) ] \
     || { echo "x.wav is not the render"; ls -l x.wav; exit 1; }

@@ -8,6 +8,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <sys/stat.h>
@@ -21,12 +22,16 @@ const char* const AJUDA_RENDER =
     "\n"
     "  --program N         factory program 0..12 (its sound)            default 0\n"
     "  --pull              also pull the program's track (key, scale, rhythms, melody)\n"
+    "  --program-file FILE a program of the player's (as the editor saves them): its sound and track\n"
+    "  --save-program FILE writes the sound and track set up by the options above as such a program\n"
     "  --bars N            bars the host plays, 1..1024                  default 8, or 32 for a song\n"
     "  --tempo BPM         host tempo, 1..1000                           default 120\n"
     "  --arrangement A     loop or song                                  default loop\n"
     "  --rate HZ           sample rate, 8000..384000                     default 48000\n"
     "  --block N           host block size in samples, 1..65536          default 512\n"
-    "  --tail SECONDS      stopped time rendered after the bars, 0..30   default 3\n"
+    "  --tail auto|SECONDS stopped time rendered after the bars: auto renders until only the\n"
+    "                      machine's own floor (its tape hiss) is left for one second, at most 30 s;\n"
+    "                      or a number of seconds, 0..30                 default auto\n"
     "  --midi FILE.mid     standard MIDI file played as the player's notes (beats follow --tempo)\n"
     "  --record on|off     write played notes into the melody            default on\n"
     "  --swing PERCENT     swing of the off-beat notes, 50 (straight)..75 default 50\n"
@@ -61,8 +66,11 @@ struct Opcoes
     bool faixa = false;
     double taxa = 48000.0;
     int bloco = 512;
-    double cauda = 3.0;
+    double cauda = 30.0; // seconds after the bars; with caudaAuto, the most the tail may take
+    bool caudaAuto = true;
     juce::String midi;
+    juce::String programaArquivo;
+    juce::String programaSalvo;
     bool gravar = true;
     std::optional<double> swing;
     std::optional<bool> colcheias;
@@ -197,18 +205,27 @@ std::optional<Opcoes> lerOpcoes (const juce::StringArray& args, std::ostream& er
             const auto v = valor();
             if (! v)
                 return std::nullopt;
+            if (nome == "--tail" && v->trim() == "auto")
+            {
+                o.caudaAuto = true;
+                o.cauda = 30.0;
+                continue;
+            }
             const auto x = numero (*v);
             if (nome == "--tempo" && intervalo (x, 1.0, 1000.0, "a tempo from 1 to 1000 BPM"))
                 o.tempo = *x;
             else if (nome == "--rate" && intervalo (x, 8000.0, 384000.0, "a sample rate from 8000 to 384000 Hz"))
                 o.taxa = *x;
-            else if (nome == "--tail" && intervalo (x, 0.0, 30.0, "a tail from 0 to 30 seconds"))
+            else if (nome == "--tail" && intervalo (x, 0.0, 30.0, "auto or a tail from 0 to 30 seconds"))
+            {
                 o.cauda = *x;
+                o.caudaAuto = false;
+            }
             else
                 return std::nullopt;
         }
         else if (nome == "--arrangement" || nome == "--record" || nome == "--midi" || nome == "--midi-out"
-                 || nome == "--out" || nome == "-o")
+                 || nome == "--out" || nome == "-o" || nome == "--program-file" || nome == "--save-program")
         {
             const auto v = valor();
             if (! v)
@@ -235,6 +252,10 @@ std::optional<Opcoes> lerOpcoes (const juce::StringArray& args, std::ostream& er
                 o.midi = *v;
             else if (nome == "--midi-out")
                 o.midiSaida = *v;
+            else if (nome == "--program-file")
+                o.programaArquivo = *v;
+            else if (nome == "--save-program")
+                o.programaSalvo = *v;
             else
                 o.saida = *v;
         }
@@ -245,10 +266,15 @@ std::optional<Opcoes> lerOpcoes (const juce::StringArray& args, std::ostream& er
             return std::nullopt;
         }
     }
-    if (o.saida.isEmpty() && o.midiSaida.isEmpty())
+    if (o.saida.isEmpty() && o.midiSaida.isEmpty() && o.programaSalvo.isEmpty())
     {
         erro << "quibador-render: no output file (--out FILE.wav or --midi-out FILE.mid)\n"
              << AJUDA_RENDER;
+        return std::nullopt;
+    }
+    if (o.puxar && o.programaArquivo.isNotEmpty())
+    {
+        erro << "quibador-render: --pull and --program-file both set the track; give one of them\n";
         return std::nullopt;
     }
     if (o.compassos < 0)
@@ -392,6 +418,81 @@ void conferirDestino (const juce::File& destino, int64_t bytes)
                              + megabytes (bytes) + ", " + megabytes (livre) + " free" };
 }
 
+// The floor of the machine standing still: a copy of the processor's state, never played, rendered for a
+// second; what comes out is its tape hiss alone. Its RMS over both channels.
+double pisoParado (QuibadorProcessor& processador, double taxa, int bloco)
+{
+    juce::MemoryBlock estado;
+    processador.getStateInformation (estado);
+    QuibadorProcessor parado;
+    parado.setStateInformation (estado.getData(), int (estado.getSize()));
+    HostOffline host (parado, taxa, bloco);
+    host.tocando = false;
+    const int n = int (taxa);
+    juce::AudioBuffer<float> audio (2, n);
+    host.renderizar (audio, 0, n, bloco);
+    double soma = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+            soma += double (audio.getSample (c, i)) * double (audio.getSample (c, i));
+    return std::sqrt (soma / (2.0 * n));
+}
+
+// Listens to the tail as it is rendered, in hundredths of a second, and says where the last second held
+// nothing above the stopped machine's floor (within half a decibel; a floor of silence counts as
+// -120 dBFS): there the render ends.
+class FimDaCauda
+{
+public:
+    static constexpr double MARGEM_DB = 0.5, SILENCIO_DB = -120.0;
+
+    FimDaCauda (double taxa, double piso)
+        : tamanho (std::max (1, int (taxa / 100.0))),
+          limiar (std::pow (std::max (piso, std::pow (10.0, SILENCIO_DB / 20.0)), 2.0) * std::pow (10.0, MARGEM_DB / 10.0)
+                  * 2.0 * tamanho * SEGMENTOS)
+    {
+    }
+
+    // The first `n` samples of `audio` follow what was heard before: returns how many of them to keep (all
+    // of them while the tail still sounds above the floor).
+    int ouvir (const juce::AudioBuffer<float>& audio, int n)
+    {
+        const float* e = audio.getReadPointer (0);
+        const float* d = audio.getReadPointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            atual += double (e[i]) * double (e[i]) + double (d[i]) * double (d[i]);
+            if (++contadas < tamanho)
+                continue;
+            energias[size_t (proximo)] = atual;
+            proximo = (proximo + 1) % SEGMENTOS;
+            cheios = std::min (cheios + 1, SEGMENTOS);
+            atual = 0.0;
+            contadas = 0;
+            double soma = 0.0;
+            for (const double x : energias)
+                soma += x;
+            if (cheios == SEGMENTOS && soma <= limiar)
+            {
+                acabou = true;
+                return i + 1;
+            }
+        }
+        return n;
+    }
+
+    bool terminou() const { return acabou; }
+
+private:
+    static constexpr int SEGMENTOS = 100; // one second
+    int tamanho;
+    double limiar;
+    std::array<double, SEGMENTOS> energias {};
+    int proximo = 0, cheios = 0, contadas = 0;
+    double atual = 0.0;
+    bool acabou = false;
+};
+
 int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
 {
     const double amostrasPorSeminima = o.taxa * 60.0 / o.tempo;
@@ -421,10 +522,32 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
     if (o.midiSaida.isNotEmpty())
         conferirDestino (destinoMidi, 16384 + int64_t (o.compassos) * 4096); // about what a bar's notes take
 
+    std::optional<programas::Programa> programaDoArquivo;
+    if (o.programaArquivo.isNotEmpty())
+    {
+        const auto f = arquivo (o.programaArquivo);
+        programas::Programa lido;
+        if (const auto problema = programas::ler (f, lido); problema != programas::Problema::nenhum)
+            throw Falha { 1, "cannot load the program " + f.getFullPathName() + ": " + programas::describe (problema) };
+        programaDoArquivo = lido;
+    }
+
     QuibadorProcessor processador;
     processador.setCurrentProgram (o.programa);
     if (o.puxar)
         processador.puxarFaixa();
+    if (programaDoArquivo)
+        processador.carregarPrograma (*programaDoArquivo);
+    if (o.programaSalvo.isNotEmpty())
+    {
+        const auto f = arquivo (o.programaSalvo);
+        const auto nome = programaDoArquivo ? programaDoArquivo->nome : processador.getProgramName (o.programa);
+        if (const auto problema = programas::escrever (processador.programaAtual (nome), f); problema != programas::Problema::nenhum)
+            throw Falha { 1, "cannot write " + f.getFullPathName() + ": " + programas::describe (problema) };
+        saida << "wrote " << f.getFullPathName() << " (the program \"" << nome << "\")\n";
+        if (o.saida.isEmpty() && o.midiSaida.isEmpty())
+            return 0;
+    }
     processador.definirParametro (quibador::P_ARRANJO, o.faixa ? 1.0f : 0.0f);
     processador.gravar = o.gravar;
     // The groove given on the command line, over what the pulled track set
@@ -457,6 +580,7 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
 
     juce::String resumoMidi;
     std::unique_ptr<WavEmCurso> wav;
+    int escritas = 0;
     if (tocar)
     {
         if (comAudio)
@@ -472,9 +596,17 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
         // the same whatever the length, and progress reports never change where blocks fall.
         const int fatia = o.bloco * std::max (1, int (o.taxa) / o.bloco);
         juce::AudioBuffer<float> audio (2, fatia);
-        const bool longo = amostrasTotais > int (20.0 * o.taxa);
+        // Progress counts to the end of a fixed tail, or to the last bar (an automatic tail's end is not known).
+        const int referencia = o.caudaAuto ? std::max (1, amostrasTocadas) : amostrasTotais;
+        const bool longo = referencia > int (20.0 * o.taxa);
         int ultimoPorCento = -1;
-        for (int feito = 0; feito < amostrasTotais;)
+        // An automatic tail ends where the stopped machine's floor is all that is left.
+        std::optional<FimDaCauda> fimDaCauda;
+        if (o.caudaAuto && comAudio)
+            fimDaCauda.emplace (o.taxa, pisoParado (processador, o.taxa, o.bloco));
+        // Played for the MIDI file alone: up to the block that stops the host (which ends every note).
+        const int fimDoRender = comAudio ? amostrasTotais : std::min (amostrasTotais, amostrasTocadas + o.bloco);
+        for (int feito = 0; feito < fimDoRender;)
         {
             if (feito >= amostrasTocadas && host.tocando)
                 host.tocando = false;
@@ -484,17 +616,21 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
             trecho.addEvents (notas, feito, n, -feito);
             inicioFatia = feito;
             host.renderizar (audio, 0, n, o.bloco, trecho);
+            const int guardar = fimDaCauda && ! host.tocando ? fimDaCauda->ouvir (audio, n) : n;
             if (wav != nullptr)
-                wav->escrever (audio, n);
-            feito += n;
+                wav->escrever (audio, guardar);
+            feito += guardar;
+            escritas = feito;
 
-            const int porCento = int (100.0 * feito / amostrasTotais);
+            const int porCento = int (100.0 * std::min (feito, referencia) / referencia);
             if (longo && porCento / 10 != ultimoPorCento / 10)
             {
                 saida << "rendering " << porCento << " %\n"
                       << std::flush;
                 ultimoPorCento = porCento;
             }
+            if (fimDaCauda && fimDaCauda->terminou())
+                break;
         }
     }
 
@@ -530,7 +666,7 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
             throw;
         }
         saida << "wrote " << destino.getFullPathName() << " (" << o.compassos << " bars at " << o.tempo << " BPM, "
-              << juce::String (amostrasTotais / o.taxa, 1) << " s)\n";
+              << juce::String (escritas / o.taxa, 1) << " s)\n";
     }
     if (comMidi)
         saida << "wrote " << destinoMidi.getFullPathName() << " (" << o.compassos << " bars at " << o.tempo
