@@ -157,34 +157,46 @@ done
 echo "Captures: $out/lv2.wav $out/vst3.wav"
 /usr/bin/python3 "$here/ardour/analyse.py" "LV2=$out/lv2.wav" "VST3=$out/vst3.wav"
 
+# The runs below: an Ardour Lua script on a JACK server of its own, run again (up to 10 times) while JACK
+# halts under Ardour before the script is done (Ardour's own request race, above). `cliente`, when set, is a
+# command started as an extra JACK client for the run. The finished run's log is $log; the session folder
+# $work/NAME and a file $out/NAME.marks are removed before each attempt.
+rodar_lua() {
+    local nome=$1 n extra
+    shift
+    for n in $(seq 10); do
+        log=$out/$nome.$n.log
+        export JACK_DEFAULT_SERVER="quibador-$nome-$$-$n"
+        jackd --no-realtime -d dummy -r 48000 -p 512 > "$out/$nome-jackd.$n.log" 2>&1 &
+        jackd_pid=$!
+        jack_wait -w -t 10 > /dev/null 2>&1 || { echo "FAIL: jackd did not start"; exit 1; }
+        extra=""
+        if [ -n "${cliente:-}" ]; then
+            $cliente > /dev/null 2>&1 &
+            extra=$!
+        fi
+        rm -rf "$out/$nome.marks" "${work:?}/$nome"
+        timeout -k 5 90 "$@" > "$log" 2>&1 || true
+        stop "$extra"
+        stop "$jackd_pid"
+        jackd_pid=""
+        grep -q '^STAGE done' "$log" && return 0
+        grep -qiE 'JACK HALTED|Engine halted|^HALTED' "$log" || { tail -20 "$log"; echo "FAIL: Ardour did not finish ($nome)"; exit 1; }
+        echo "JACK halted under Ardour ($nome, attempt $n); retrying."
+    done
+    echo "FAIL: JACK halted on every attempt ($nome)"
+    exit 1
+}
+
 # The modified session. jack_midiseq plays E4 four times a second into the track's MIDI input; Ardour's
 # calls to mark the session modified are counted by a preloaded library of ours (sujo.c) between the
 # script's marks.
 cc -shared -fPIC -O2 -o "$work/sujo.so" "$here/ardour/sujo.c" -ldl
 modificada() {
-    local kind=$1 id=$2 marks=$out/dirty-$1.marks n
-    for n in $(seq 10); do
-        local log=$out/dirty-$kind.$n.log jlog=$out/dirty-jackd-$kind.$n.log
-        export JACK_DEFAULT_SERVER="quibador-dirty-$$-$kind-$n"
-        jackd --no-realtime -d dummy -r 48000 -p 512 > "$jlog" 2>&1 &
-        jackd_pid=$!
-        jack_wait -w -t 10 > /dev/null 2>&1 || { cat "$jlog"; echo "FAIL: jackd did not start"; exit 1; }
-        jack_midiseq seq 12000 0 64 6000 > /dev/null 2>&1 &
-        local seq_pid=$!
-        rm -f "$marks"
-        QUIBADOR_SUJO=$marks LD_PRELOAD=$work/sujo.so timeout -k 5 60 ardour7-lua -X "$here/ardour/dirty.lua" \
-            "$work/dirty-$kind.$n" "$kind" "$id" seq:out "$marks" > "$log" 2>&1 || true
-        stop "$seq_pid"
-        stop "$jackd_pid"
-        jackd_pid=""
-        grep -q '^STAGE done' "$log" && break
-        # Ardour's own request race (above) halts JACK now and then before anything of ours runs
-        grep -qiE 'JACK HALTED|Engine halted' "$log" || { tail -20 "$log"; echo "FAIL: Ardour did not finish ($kind)"; exit 1; }
-        echo "JACK halted under Ardour ($kind, attempt $n); retrying."
-    done
-    grep -q '^STAGE done' "$log" || { echo "FAIL: JACK halted on every attempt ($kind)"; exit 1; }
+    local kind=$1 id=$2 marks=$out/dirty-$1.marks quieto com
+    cliente="jack_midiseq seq 12000 0 64 6000" rodar_lua "dirty-$kind" env QUIBADOR_SUJO="$marks" LD_PRELOAD="$work/sujo.so" \
+        ardour7-lua -X "$here/ardour/dirty.lua" "$work/dirty-$kind" "$kind" "$id" seq:out "$marks"
     # set_dirty calls after each mark, up to the next one
-    local quieto com
     quieto=$(awk '/^MARK saved$/ { on = 1; next } /^MARK/ { on = 0 } on { n++ } END { print n + 0 }' "$marks")
     com=$(awk '/^MARK saved-again$/ { on = 1; next } /^MARK/ { on = 0 } on { n++ } END { print n + 0 }' "$marks")
     echo "$kind: session marked modified $quieto time(s) rolling without notes, $com time(s) rolling with a take recorded"
@@ -196,22 +208,9 @@ modificada VST3 "$uid"
 
 # The left hand leads the band: the LV2 with a preset of ours (the left hand on, only bass, arpeggio and
 # pad), chords played into it early in bars 3, 5 and 7 while Ardour rolls and records it; each bar's
-# strongest pitch classes are the chord the band then plays.
+# sound is the chord the band then plays.
 /usr/bin/python3 "$here/ardour/preset_mao.py" "$uri" "$HOME/.lv2/quibador-mao.lv2"
-for n in $(seq 10); do
-    log=$out/mao.$n.log
-    export JACK_DEFAULT_SERVER="quibador-mao-$$-$n"
-    jackd --no-realtime -d dummy -r 48000 -p 512 > "$out/mao-jackd.$n.log" 2>&1 &
-    jackd_pid=$!
-    jack_wait -w -t 10 > /dev/null 2>&1 || { echo "FAIL: jackd did not start"; exit 1; }
-    timeout -k 5 90 ardour7-lua -X "$here/ardour/mao.lua" "$work/mao.$n" "$uri" > "$log" 2>&1 || true
-    stop "$jackd_pid"
-    jackd_pid=""
-    grep -q '^STAGE done' "$log" && break
-    grep -qiE 'JACK HALTED|Engine halted|^HALTED' "$log" || { tail -20 "$log"; echo "FAIL: Ardour did not finish the left-hand run"; exit 1; }
-    echo "JACK halted under Ardour (left hand, attempt $n); retrying."
-done
-grep -q '^STAGE done' "$log" || { echo "FAIL: JACK halted on every attempt (left hand)"; exit 1; }
+cliente="" rodar_lua mao ardour7-lua -X "$here/ardour/mao.lua" "$work/mao" "$uri"
 grep '^CHORD' "$log" | sed 's/^/  ardour: /'
 canal() { awk -v c="$1" '$1 == "RECORDED" && $3 == c { p = $0; for (k = 0; k < 5; k++) sub(/^[^ ]+ /, "", p); print p }' "$log" | head -1; }
 sox -V1 -M "$(canal 0)" "$(canal 1)" "$out/mao.wav"

@@ -56,8 +56,9 @@ def kicks(x):
     return beats, halves
 
 
-def chords(x):
-    profiles = []
+def profiles(x):
+    """Each bar's pitch-class profile of 80-1000 Hz (from 0.1 s into the bar to 0.05 s before its end), unit length."""
+    out = []
     for bar in range(BARS):
         seg = x[int((2 * bar + 0.1) * RATE):int((2 * bar + 1.95) * RATE)]
         power, freq = frames(seg, 8192, 4096)
@@ -65,8 +66,12 @@ def chords(x):
         sel = (freq >= 80) & (freq <= 1000)
         pitch = np.round(69 + 12 * np.log2(freq[sel] / 440.0)).astype(int) % 12
         p = np.bincount(pitch, weights=power[sel], minlength=12)
-        profiles.append(p / (np.linalg.norm(p) + 1e-30))
-    p = np.array(profiles)
+        out.append(p / (np.linalg.norm(p) + 1e-30))
+    return out
+
+
+def chords(x):
+    p = np.array(profiles(x))
     sim = p @ p.T
     nxt = [1 - sim[i, i + 1] for i in range(BARS - 1)]
     four = [1 - sim[i, i + 4] for i in range(BARS - 4)]

@@ -11,7 +11,7 @@ import sys
 
 import numpy as np
 
-from analyse import BARS, RATE, frames, load
+from analyse import BARS, RATE, load, profiles
 
 NAMES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
 MINOR = [0, 2, 3, 5, 7, 8, 10]  # A natural minor, from A
@@ -20,19 +20,6 @@ KEY = 9
 TRIADS = [{(KEY + MINOR[(d + i) % 7]) % 12 for i in (0, 2, 4)} for d in range(7)]
 STEADY = {4: 3, 6: 5, 8: 4}  # bar: degree (iv, VI, v)
 FIRST = {3: 3, 5: 5, 7: 4}
-
-
-def profiles(x):
-    out = []
-    for bar in range(BARS):
-        seg = x[int((2 * bar + 0.1) * RATE):int((2 * bar + 1.95) * RATE)]
-        power, freq = frames(seg, 8192, 4096)
-        power = power.mean(0)
-        sel = (freq >= 80) & (freq <= 1000)
-        pitch = np.round(69 + 12 * np.log2(freq[sel] / 440.0)).astype(int) % 12
-        p = np.bincount(pitch, weights=power[sel], minlength=12)
-        out.append(p / (np.linalg.norm(p) + 1e-30))
-    return out
 
 
 def ranking(p):
