@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Qtractor plays the LV2 on a dummy JACK server, following JACK's transport: a session written here (one MIDI
+# track whose instrument is the plug-in, 120 BPM 4/4, 48 kHz), rolled from frame 0 for 8 bars, its Master
+# output recorded on JACK's transport timeline and compared beat by beat with quibador-render's rendering of
+# the same settings: the same beat at the same place, the chord of each beat, a kick on every beat of
+# Qtractor's grid. Then Qtractor saves the session; its saved plug-in state, set to the song arrangement, is
+# played the same way: the INTRO's four bars without kick and bass, the VERSO from bar 5 with them.
+#   bash qtractor_check.sh LV2_BUNDLE_DIR QUIBADOR_RENDER SEQ_VAZIO.so GRAVADOR [OUT_DIR]
+# LV2_BUNDLE_DIR is the .lv2 bundle or a folder holding it; SEQ_VAZIO.so is our empty ALSA sequencer,
+# preloaded (Qtractor does not start its engine without /dev/snd/seq, which containers and CI lack);
+# GRAVADOR our JACK client that records on the transport's frames. The captures and logs stay in OUT_DIR,
+# or in a new folder under /tmp whose name is printed.
+# Needs Debian's qtractor, jackd2, xvfb, xdotool, sox and python3-numpy.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/shm_proprio.sh"
+
+if [ $# -lt 4 ]; then
+    echo "usage: $0 LV2_BUNDLE_DIR QUIBADOR_RENDER SEQ_VAZIO.so GRAVADOR [OUT_DIR]" >&2
+    exit 2
+fi
+uri=${QUIBADOR_LV2URI:-https://quibador-audio.example/plugins/quibador24600}
+frames=$((48000 * 16))  # 8 bars at 120 BPM
+
+lv2=$(cd "$1" && pwd)
+if [ ! -f "$lv2/manifest.ttl" ]; then
+    lv2=$(grep -l "$uri" "$lv2"/*.lv2/manifest.ttl 2>/dev/null | head -1 || true)
+    lv2=${lv2%/manifest.ttl}
+fi
+[ -n "$lv2" ] && [ -f "$lv2/manifest.ttl" ] || { echo "no LV2 bundle with $uri in $1"; exit 1; }
+render=$(realpath "$2") seq_vazio=$(realpath "$3") gravador=$(realpath "$4")
+for tool in qtractor:qtractor jackd:jackd2 jack_wait:jackd2 jack_transport:jackd2 Xvfb:xvfb xdotool:xdotool sox:sox; do
+    command -v "${tool%%:*}" > /dev/null || { echo "${tool%%:*} missing: apt-get install ${tool#*:}"; exit 1; }
+done
+# Debian's own python3: the one first on PATH may be another build without Debian's modules
+/usr/bin/python3 -c 'import numpy' 2> /dev/null || { echo "numpy missing: apt-get install python3-numpy"; exit 1; }
+
+if [ $# -ge 5 ]; then
+    out=$5
+    mkdir -p "$out"
+else
+    out=$(mktemp -d /tmp/quibador-qtractor.XXXXXX)
+fi
+out=$(cd "$out" && pwd)
+rm -f "$out"/*.log "$out"/*.wav "$out"/*.qtr
+work=$(mktemp -d)
+qtractor_pid="" jackd_pid="" xvfb=""
+stop() {
+    local pid=$1
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2> /dev/null || true
+    for _ in $(seq 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2> /dev/null || true
+    wait "$pid" 2> /dev/null || true
+}
+cleanup() {
+    stop "$qtractor_pid"
+    stop "$jackd_pid"
+    stop "$xvfb"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+. "$here/tela_propria.sh"
+# A private HOME: Qtractor's settings go there, and it finds our bundle in ~/.lv2 as any user's would.
+export HOME=$work/home
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
+mkdir -p "$HOME/.lv2" "$HOME/.config/rncbc.org" "$work/sessao"
+cp -r "$lv2" "$HOME/.lv2/"
+export LV2_PATH=$HOME/.lv2 JACK_NO_AUDIO_RESERVATION=1 JACK_DEFAULT_SERVER="quibador-qtractor-$$"
+# No auto-save, backups or plug-in deactivation behind the check's back; follow JACK's transport.
+cat > "$HOME/.config/rncbc.org/Qtractor.conf" << 'CONF'
+[AutoSave]
+Enabled=false
+[Default]
+AutoDeactivate=false
+SessionBackup=false
+[Options]
+Transport\TransportMode=1
+Transport\ContinuePastEnd=true
+CONF
+
+jackd --no-realtime -d dummy -r 48000 -p 512 > "$out/jackd.log" 2>&1 &
+jackd_pid=$!
+jack_wait -w -t 10 > /dev/null 2>&1 || { cat "$out/jackd.log"; echo "FAIL: jackd did not start"; exit 1; }
+
+# Qtractor on SESSION until its window names the session; fails on any warning window (a plug-in not found,
+# an engine that did not start).
+start_qtractor() {
+    local session=$1 log=$2 name
+    name=$(basename "$session")
+    LD_PRELOAD=$seq_vazio qtractor "$session" > "$log" 2>&1 &
+    qtractor_pid=$!
+    for _ in $(seq 150); do
+        kill -0 "$qtractor_pid" 2> /dev/null || { tail -20 "$log"; echo "FAIL: Qtractor ended"; exit 1; }
+        if xdotool search --name '^(Warning|Error)' > /dev/null 2>&1; then
+            echo "FAIL: Qtractor shows a warning opening $name (\"LV2 plugin not found\" when the bundle is not found)"
+            exit 1
+        fi
+        xdotool search --name "$name" > /dev/null 2>&1 && jack_lsp 2> /dev/null | grep -q '^Qtractor:Master/out_2$' && return 0
+        sleep 0.2
+    done
+    echo "FAIL: Qtractor did not open $name in 30 s"
+    exit 1
+}
+
+# Rolls JACK's transport from frame 0 and records Qtractor's Master output on its frames into WAV.
+roll() {
+    local wav=$1 log=$2
+    "$gravador" gravador "$wav" "$frames" 40 > "$log" 2>&1 &
+    local rec=$!
+    for _ in $(seq 50); do grep -q READY "$log" && break; sleep 0.1; done
+    jack_connect Qtractor:Master/out_1 gravador:in_1
+    jack_connect Qtractor:Master/out_2 gravador:in_2
+    printf 'locate 0\nplay\n' | jack_transport > /dev/null
+    local rc=0
+    wait "$rec" || rc=$?
+    echo stop | jack_transport > /dev/null
+    sed 's/^/  recorder: /' "$log" | grep -v READY
+    [ "$rc" -eq 0 ] || { echo "FAIL: the transport did not roll over 8 bars from frame 0 with at most 1% of the frames missing"; exit 1; }
+}
+
+/usr/bin/python3 "$here/qtractor/sessao.py" new "$uri" "$work/sessao" "$out/loop.qtr"
+"$render" --bars 8 --tail 0 -o "$out/reference-loop.wav" > /dev/null
+"$render" --bars 8 --tail 0 --arrangement song -o "$out/reference-song.wav" > /dev/null
+start=$SECONDS
+failed=0
+
+echo "Loop arrangement (the plug-in's default state):"
+start_qtractor "$out/loop.qtr" "$out/qtractor-loop.log"
+roll "$out/loop.wav" "$out/gravador-loop.log"
+/usr/bin/python3 "$here/qtractor/analyse.py" loop "$out/loop.wav" "$out/reference-loop.wav" || failed=1
+# SIGUSR1: Qtractor saves the session (with the plug-in's state) in place
+cp "$out/loop.qtr" "$out/loop-written.qtr"
+kill -USR1 "$qtractor_pid"
+for _ in $(seq 50); do grep -q 'urn:qtractor:state#key' "$out/loop.qtr" && break; sleep 0.1; done
+stop "$qtractor_pid"
+qtractor_pid=""
+grep -q 'urn:qtractor:state#key' "$out/loop.qtr" || { echo "FAIL: Qtractor saved no plug-in state"; exit 1; }
+
+echo "Song arrangement (Qtractor's saved state, set to the song):"
+/usr/bin/python3 "$here/qtractor/sessao.py" song "$out/loop.qtr" "$out/song.qtr"
+start_qtractor "$out/song.qtr" "$out/qtractor-song.log"
+roll "$out/song.wav" "$out/gravador-song.log"
+/usr/bin/python3 "$here/qtractor/analyse.py" song "$out/song.wav" "$out/reference-song.wav" || failed=1
+stop "$qtractor_pid"
+qtractor_pid=""
+
+echo "Qtractor runs took $((SECONDS - start)) s; captures in $out"
+exit "$failed"
