@@ -101,3 +101,45 @@ TEST (Transport, NoPositionIsCarriedOnOnlyWhereAsked)
         EXPECT_EQ (b.tempo, 120.0);
     }
 }
+
+TEST (Transport, TheBeatInTheBarFromOneFromZeroOrFromTheStartLandsOnTheSameBeat)
+{
+    // A host that sends its position only when the beat changes, with the bar count, the beat in one of
+    // the ways hosts count it, and its sample timeline; the blocks between carry it on. Then its timeline
+    // stops matching the tempo (a tempo map), and a locate lands on the beat its counting confirmed.
+    enum class Forma
+    {
+        DoInicio,
+        DeZero,
+        DeUm
+    };
+    for (const auto forma : { Forma::DoInicio, Forma::DeZero, Forma::DeUm })
+    {
+        Transporte t;
+        int64_t ultimaBatida = -1;
+        int64_t desvio = 0; // the timeline's offset from where the tempo puts it
+        const auto bloco = [&] (double ppq) {
+            const auto batida = int64_t (std::floor (ppq));
+            PosicaoHost h;
+            if (batida != ultimaBatida)
+            {
+                const auto compasso = int64_t (std::floor (ppq / 4.0));
+                const double noCompasso = double (batida - 4 * compasso);
+                const double enviada = forma == Forma::DoInicio ? double (batida) : noCompasso + (forma == Forma::DeUm ? 1.0 : 0.0);
+                h = rolando (enviada, compasso, quadro (ppq) + desvio);
+            }
+            ultimaBatida = batida;
+            return t.ler (h, N, TAXA, true).ppq;
+        };
+        const auto rolar = [&] (double de, double ate) {
+            for (double ppq = de; ppq < ate - 1e-9; ppq += 0.02)
+                ASSERT_NEAR (bloco (ppq), ppq, 1e-6) << "counted " << int (forma) << " at " << ppq;
+        };
+        rolar (0.0, 13.0);  // from the start over three bars
+        rolar (37.3, 42.0); // located while rolling, between beats
+        desvio = quadro (1.5);
+        ultimaBatida = -1; // located onto a whole beat the timeline no longer places
+        EXPECT_NEAR (bloco (81.0), 81.0, 1e-9) << "counted " << int (forma);
+        rolar (81.02, 86.0);
+    }
+}

@@ -18,8 +18,7 @@ Passos::Passos (QuibadorProcessor& p, const Cena& c) : processador (p), cena (c)
 
 void Passos::escrever (int indice, quibador::Step passo)
 {
-    processador.passos[indice].store (passo, std::memory_order_relaxed);
-    processador.passosNovos.exchange (true);
+    processador.escreverPasso (indice, passo);
     repaint();
 }
 

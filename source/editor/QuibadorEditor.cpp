@@ -110,6 +110,7 @@ QuibadorEditor::QuibadorEditor (QuibadorProcessor& p) : juce::AudioProcessorEdit
     programas.atual = [this] { return processador.getCurrentProgram(); };
     programas.aoMudar = [this] (int k) {
         processador.setCurrentProgram (k);
+        processador.marcarAlterado();
         terminal.escrever (utf8 (u8"> SOM PRONTO: ") + programas.itens[size_t (k)].second + utf8 (u8" (SÓ O TIMBRE)"));
     };
 
@@ -544,7 +545,7 @@ void QuibadorEditor::puxarFaixa()
 
 void QuibadorEditor::alternarGravar()
 {
-    processador.gravar.exchange (! processador.gravar.load());
+    processador.definirGravar (! processador.gravar.load());
     terminal.escrever (processador.gravar.load() ? juce::String ("> GRAVAR: O TECLADO ESCREVE NA MELODIA")
                                                  : utf8 (u8"> GRAVAR DESLIGADO: O TECLADO SÓ TOCA"));
 }

@@ -74,5 +74,6 @@ void QuibadorProcessor::organizar (int nota, bool tocandoAgora, double ppq)
 
     passoGravado.exchange (j);
     contGravado.fetch_add (1);
+    alterado.store (true); // the host hears of the take from the message thread
     enviar ({ EVENTO_NOTA, nota, altura, j });
 }

@@ -67,6 +67,9 @@ QuibadorProcessor::QuibadorProcessor()
     motor.prepare (sampleRate);
 
     carregarAbertura (BinaryData::abertura_wav, size_t (BinaryData::abertura_wavSize));
+
+    // Edits recorded on the audio thread reach the host within a fifth of a second.
+    vigia.startTimerHz (5);
 }
 
 QuibadorProcessor::~QuibadorProcessor() = default;
@@ -142,11 +145,41 @@ void QuibadorProcessor::escreverPassos (const quibador::Step* origem)
     for (int i = 0; i < quibador::NUM_PASSOS; ++i)
         passos[i].store (origem[i], std::memory_order_relaxed);
     passosNovos.exchange (true);
+    marcarAlterado();
+}
+
+void QuibadorProcessor::escreverPasso (int indice, quibador::Step passo)
+{
+    if (indice < 0 || indice >= quibador::NUM_PASSOS)
+        return;
+    passos[indice].store (passo, std::memory_order_relaxed);
+    passosNovos.exchange (true);
+    marcarAlterado();
 }
 
 void QuibadorProcessor::definirSaidaMidi (bool ligada)
 {
     saidaMidiLigada.store (ligada);
+    marcarAlterado();
+}
+
+void QuibadorProcessor::definirGravar (bool ligado)
+{
+    gravar.store (ligado);
+    marcarAlterado();
+}
+
+void QuibadorProcessor::marcarAlterado()
+{
+    alterado.store (true);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        avisarHost();
+}
+
+void QuibadorProcessor::avisarHost()
+{
+    if (alterado.exchange (false))
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
 bool QuibadorProcessor::saidaMidi() const

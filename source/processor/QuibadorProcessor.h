@@ -63,12 +63,25 @@ public:
     // Sets a parameter by index from the message thread, inside a change gesture.
     void definirParametro (int indice, float valor);
 
+    // The recording switch (kept in the saved state).
+    void definirGravar (bool ligado);
+
+    // An edit that no host parameter carries (the program, the melody, the switches, a recorded take) was
+    // made inside the plug-in: the host is told that its project changed, so that it asks to save and
+    // saves it. Any thread; from the message thread at once, from the audio thread (a recorded take) by
+    // a flag that `avisarHost` picks up on the message thread.
+    void marcarAlterado();
+    // Message thread: passes a pending notice on to the host (a timer calls it a few times a second).
+    void avisarHost();
+
     // Message thread: takes the next queued event, if any.
     bool lerEvento (Evento& evento);
 
     // The melody as a plain array, and a whole new melody handed to the audio thread.
     void copiarPassos (quibador::Step* destino) const;
     void escreverPassos (const quibador::Step* origem);
+    // One step edited (message thread).
+    void escreverPasso (int indice, quibador::Step passo);
 
     std::atomic<bool> gravar { true };
     // The intro has been shown (or is not wanted): set by the first editor, and by restoring a state saved
@@ -124,6 +137,16 @@ public:
 private:
     // How the host's transport is read, block after block.
     Transporte transporte;
+
+    // An in-plug-in edit the host has not been told of yet, and the timer that tells it.
+    std::atomic<bool> alterado { false };
+    struct Vigia : juce::Timer
+    {
+        explicit Vigia (QuibadorProcessor& p) : processador (p) {}
+        void timerCallback() override { processador.avisarHost(); }
+        QuibadorProcessor& processador;
+    };
+    Vigia vigia { *this };
 
     // Live MIDI out: the switch, the notes sent, and a request to end them all (the engine was reset).
     std::atomic<bool> saidaMidiLigada { false };

@@ -211,6 +211,11 @@ void HospedeLv2::rodar (int amostras)
     {
         LV2_ATOM_SEQUENCE_FOREACH (sequenciaSaida, ev)
         {
+            if (ev->body.type == mapear (LV2_ATOM__Object) || ev->body.type == mapear (LV2_ATOM__Blank))
+            {
+                const auto* objeto = reinterpret_cast<const LV2_Atom_Object*> (&ev->body);
+                estadoMudou += objeto->body.otype == mapear (LV2_STATE__StateChanged) ? 1 : 0;
+            }
             if (ev->body.type != mapear (LV2_MIDI__MidiEvent))
                 continue;
             if (ev->time.frames < 0 || ev->time.frames >= n || ev->body.size != 3)

@@ -53,6 +53,8 @@ public:
     std::vector<MidiSaida> midiSaida;
     // The output events that were not MIDI, and MIDI events outside their block.
     int foraDoBloco = 0;
+    // The plug-in's state:StateChanged notices (an edit the host should save).
+    int estadoMudou = 0;
 
     // Runs one block (of `amostras` samples, at most the block size) and appends it to the recording.
     void rodar (int amostras = -1);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -197,4 +199,25 @@ TEST_F (Lv2Host, MidiOutLeavesThroughTheAtomOutputWhenSwitchedOn)
         for (const bool s : c)
             restantes += s ? 1 : 0;
     EXPECT_EQ (restantes, 0) << "the stop ends every note";
+}
+
+TEST_F (Lv2Host, ARecordedTakeTellsTheHostThatTheStateChanged)
+{
+    // Blocks in real time for a while (the notice leaves the plug-in from its message thread).
+    const auto rodarPor = [this] (double segundos) {
+        const auto ate = std::chrono::steady_clock::now() + std::chrono::duration<double> (segundos);
+        while (host.estadoMudou == 0 && std::chrono::steady_clock::now() < ate)
+        {
+            host.rodar();
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    };
+    ASSERT_TRUE (host.restaurar (std::string (QUIBADOR_LV2URI) + ":StateString", estadoDoFramework ("<state gravar=\"1\"/>")));
+    host.posicao (true, 0.0, 120.0);
+    rodarPor (1.0);
+    EXPECT_EQ (host.estadoMudou, 0) << "a restored project, playing: nothing to save";
+
+    host.nota (100, 64, 100); // recording is on: the note is written into the melody
+    rodarPor (3.0);
+    EXPECT_EQ (host.estadoMudou, 1);
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -20,6 +21,8 @@ enum class Estilo
     BatidaInteira,    // every block, as Ardour, plus time:beat rounded down to a whole beat
     BatidaNoCompasso, // every block, as Ardour, plus time:beat as the whole beat within the bar
     SoMudancas,       // everything, time:beat exact, but only when the transport changes (jalv)
+    BatidaDeUm,       // frame, speed, bar, the whole beat within the bar counted from 1 in time:beat, barBeat,
+                      // time signature, tempo; only when the beat or the transport changes (Qtractor)
 };
 
 // A host's transport: its position on a timeline of samples, read in quarter notes through a tempo map.
@@ -99,11 +102,14 @@ private:
 
     void enviar()
     {
-        const bool sempre = estilo != Estilo::SoMudancas;
-        if (! sempre && ! mudou)
+        const double ppq = ppqDe (quadro);
+        const auto batidaInteira = int64_t (std::floor (ppq));
+        const bool novaBatida = batidaInteira != ultimaBatida;
+        ultimaBatida = batidaInteira;
+        const bool sempre = estilo != Estilo::SoMudancas && estilo != Estilo::BatidaDeUm;
+        if (! sempre && ! mudou && ! (estilo == Estilo::BatidaDeUm && novaBatida))
             return;
         mudou = false;
-        const double ppq = ppqDe (quadro);
         HospedeLv2::Posicao p;
         p.velocidade = tocando ? 1.0f : 0.0f;
         p.bpm = float (trechoDe (ppq).bpm);
@@ -123,13 +129,15 @@ private:
             p.batida = std::floor (*p.batidaNoCompasso);
         else if (estilo == Estilo::SoMudancas)
             p.batida = ppq;
+        else if (estilo == Estilo::BatidaDeUm)
+            p.batida = std::floor (*p.batidaNoCompasso) + 1.0;
         host.posicao (p);
     }
 
     HospedeLv2& host;
     Estilo estilo;
     std::vector<Trecho> mapa { { 0.0, 0, 120.0 } };
-    int64_t quadro = 0;
+    int64_t quadro = 0, ultimaBatida = std::numeric_limits<int64_t>::min();
     bool tocando = false, mudou = true;
     double lacoDe = 0.0, lacoAte = 0.0;
 };
@@ -191,6 +199,7 @@ const char* nomeDoEstilo (Estilo e)
         case Estilo::BatidaInteira: return "EveryBlockWholeBeat";
         case Estilo::BatidaNoCompasso: return "EveryBlockWholeBeatInBar";
         case Estilo::SoMudancas: return "OnlyOnChanges";
+        case Estilo::BatidaDeUm: return "OnBeatChangesBeatInBarFromOne";
     }
     return "";
 }
@@ -238,7 +247,8 @@ TEST_P (Lv2Transport, PlaysAsWithTheQuarterNotePositionOnEveryBlock)
 
 INSTANTIATE_TEST_SUITE_P (
     HostCases, Lv2Transport,
-    testing::Combine (testing::Values (Estilo::Ardour, Estilo::BatidaInteira, Estilo::BatidaNoCompasso, Estilo::SoMudancas),
+    testing::Combine (testing::Values (Estilo::Ardour, Estilo::BatidaInteira, Estilo::BatidaNoCompasso, Estilo::SoMudancas,
+                                       Estilo::BatidaDeUm),
                       testing::Range (0, int (std::size (ROTEIROS)))),
     [] (const auto& caso) {
         return std::string (nomeDoEstilo (std::get<0> (caso.param))) + "_" + ROTEIROS[std::get<1> (caso.param)].nome;
