@@ -1,8 +1,8 @@
 /* Records two JACK inputs on the transport's timeline: while the transport rolls, each cycle's samples go
  * to the place its position (in frames) names, so the capture lines up with the host's bars whatever the
  * start-up delays. Writes a 32-bit float stereo WAV of frames 0 to FRAMES once the transport has passed
- * FRAMES, or when the time runs out. Exit status 0 when the transport got there with at most 1% of the
- * frames missing (cycles the server ran without this client, silent in the file), else 1.
+ * FRAMES, or when the time runs out. Exit status 0 when the transport got there with every frame recorded,
+ * else 1 (cycles the server ran without this client are silent in the file).
  *   gravador NAME OUT.wav FRAMES [SECONDS]
  * Prints the cycles that rolled, the first frame seen, and the frames that arrived twice or never. */
 #include <jack/jack.h>
@@ -146,6 +146,5 @@ int main (int argc, char** argv)
         fprintf (stderr, "gravador: cannot write %s\n", argv[2]);
         return 2;
     }
-    /* A loaded machine may leave a client out of a cycle now and then: a few such gaps do not matter */
-    return alcancado >= total && preenchidos >= total - total / 100 ? 0 : 1;
+    return alcancado >= total && preenchidos == total ? 0 : 1;
 }

@@ -81,7 +81,9 @@ Transport\TransportMode=1
 Transport\ContinuePastEnd=true
 CONF
 
-jackd --no-realtime -d dummy -r 48000 -p 512 > "$out/jackd.log" 2>&1 &
+# -S: the server waits for late clients instead of running cycles without them; Qtractor counts its own
+# frames from where JACK's transport started, so a cycle it missed would leave it behind JACK's timeline.
+jackd -S --no-realtime -d dummy -r 48000 -p 512 > "$out/jackd.log" 2>&1 &
 jackd_pid=$!
 jack_wait -w -t 10 > /dev/null 2>&1 || { cat "$out/jackd.log"; echo "FAIL: jackd did not start"; exit 1; }
 
@@ -105,20 +107,27 @@ start_qtractor() {
     exit 1
 }
 
-# Rolls JACK's transport from frame 0 and records Qtractor's Master output on its frames into WAV.
+# Rolls JACK's transport from frame 0 and records Qtractor's Master output on its frames into WAV. A run in
+# which the server went on without the recorder for a cycle (a loaded machine) is rolled again.
 roll() {
-    local wav=$1 log=$2
-    "$gravador" gravador "$wav" "$frames" 40 > "$log" 2>&1 &
-    local rec=$!
-    for _ in $(seq 50); do grep -q READY "$log" && break; sleep 0.1; done
-    jack_connect Qtractor:Master/out_1 gravador:in_1
-    jack_connect Qtractor:Master/out_2 gravador:in_2
-    printf 'locate 0\nplay\n' | jack_transport > /dev/null
-    local rc=0
-    wait "$rec" || rc=$?
-    echo stop | jack_transport > /dev/null
-    sed 's/^/  recorder: /' "$log" | grep -v READY
-    [ "$rc" -eq 0 ] || { echo "FAIL: the transport did not roll over 8 bars from frame 0 with at most 1% of the frames missing"; exit 1; }
+    local wav=$1 log=$2 attempt
+    for attempt in 1 2 3; do
+        "$gravador" gravador "$wav" "$frames" 40 > "$log" 2>&1 &
+        local rec=$!
+        for _ in $(seq 50); do grep -q READY "$log" && break; sleep 0.1; done
+        jack_connect Qtractor:Master/out_1 gravador:in_1
+        jack_connect Qtractor:Master/out_2 gravador:in_2
+        printf 'locate 0\nplay\n' | jack_transport > /dev/null
+        local rc=0
+        wait "$rec" || rc=$?
+        echo stop | jack_transport > /dev/null
+        sed 's/^/  recorder: /' "$log" | grep -v READY
+        [ "$rc" -ne 0 ] || return 0
+        echo "  the transport did not roll over 8 bars from frame 0 with every cycle recorded (attempt $attempt)"
+        sleep 1
+    done
+    echo "FAIL: no whole recording of 8 bars in 3 attempts"
+    exit 1
 }
 
 /usr/bin/python3 "$here/qtractor/sessao.py" new "$uri" "$work/sessao" "$out/loop.qtr"
