@@ -4,7 +4,9 @@
 # output recorded on JACK's transport timeline and compared beat by beat with quibador-render's rendering of
 # the same settings: the same beat at the same place, the chord of each beat, a kick on every beat of
 # Qtractor's grid. Then Qtractor saves the session; its saved plug-in state, set to the song arrangement, is
-# played the same way: the INTRO's four bars without kick and bass, the VERSO from bar 5 with them.
+# played the same way: the INTRO's four bars without kick and bass, the VERSO from bar 5 with them. Last, a
+# take recorded into the plug-in's melody (notes from a MIDI clip) leaves the session modified, and Qtractor
+# saves it and opens it again with the take.
 #   bash qtractor_check.sh LV2_BUNDLE_DIR QUIBADOR_RENDER SEQ_VAZIO.so GRAVADOR [OUT_DIR]
 # LV2_BUNDLE_DIR is the .lv2 bundle or a folder holding it; SEQ_VAZIO.so is our empty ALSA sequencer,
 # preloaded (Qtractor does not start its engine without /dev/snd/seq, which containers and CI lack);
@@ -153,6 +155,49 @@ echo "Song arrangement (Qtractor's saved state, set to the song):"
 start_qtractor "$out/song.qtr" "$out/qtractor-song.log"
 roll "$out/song.wav" "$out/gravador-song.log"
 /usr/bin/python3 "$here/qtractor/analyse.py" song "$out/song.wav" "$out/reference-song.wav" || failed=1
+stop "$qtractor_pid"
+qtractor_pid=""
+
+# An edit inside the plug-in that no parameter carries must leave the session modified (Qtractor adds
+# "[modified]" to its window's title), and a save and a reload keep it: a take recorded from a MIDI clip's
+# notes as the transport rolls (recording is on by default) rewrites melody steps.
+echo "A take recorded into the melody from a MIDI clip on the track:"
+title() { xdotool getwindowname "$(xdotool search --name "$1" | head -1)" 2> /dev/null || true; }
+modified() { case "$(title "$1")" in *"[modified]"*) return 0 ;; *) return 1 ;; esac; }
+/usr/bin/python3 "$here/qtractor/sessao.py" take "$out/loop-written.qtr" "$out/take.qtr"
+before=$(/usr/bin/python3 "$here/qtractor/sessao.py" seq "$out/loop.qtr")
+start_qtractor "$out/take.qtr" "$out/qtractor-take.log"
+sleep 1
+echo "  title once open: \"$(title take.qtr)\""
+if modified take.qtr; then
+    echo "FAIL take: the session is modified as soon as it is open"
+    failed=1
+fi
+printf 'locate 0\nplay\n' | jack_transport > /dev/null
+sleep 4.5  # the clip's two bars
+echo stop | jack_transport > /dev/null
+for _ in $(seq 30); do modified take.qtr && break; sleep 0.1; done
+echo "  title after the take: \"$(title take.qtr)\""
+modified take.qtr || { echo "FAIL take: the session is not modified after the take"; failed=1; }
+kill -USR1 "$qtractor_pid"
+for _ in $(seq 50); do modified take.qtr || break; sleep 0.1; done
+saved=$(/usr/bin/python3 "$here/qtractor/sessao.py" seq "$out/take.qtr")
+echo "  melody steps before: $before"
+echo "  saved after the take: $saved"
+[ "$saved" != "$before" ] || { echo "FAIL take: the saved session does not hold the take"; failed=1; }
+stop "$qtractor_pid"
+qtractor_pid=""
+start_qtractor "$out/take.qtr" "$out/qtractor-reload.log"
+sleep 1
+echo "  title reopened: \"$(title take.qtr)\""
+if modified take.qtr; then
+    echo "FAIL take: the session reopened is modified before anything was edited"
+    failed=1
+fi
+kill -USR1 "$qtractor_pid"
+sleep 1
+reloaded=$(/usr/bin/python3 "$here/qtractor/sessao.py" seq "$out/take.qtr")
+[ "$reloaded" = "$saved" ] || { echo "FAIL take: reopened and saved again, the melody steps are $reloaded"; failed=1; }
 stop "$qtractor_pid"
 qtractor_pid=""
 
