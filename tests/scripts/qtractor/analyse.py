@@ -3,7 +3,8 @@ beat 1; 8 bars at 120 BPM 4/4) against quibador-render's rendering of the same s
 
 usage: analyse.py loop|song CAPTURE.wav REFERENCE.wav   (Debian's python3 with python3-numpy; sox)
 
-Both arrangements: beat by beat, the capture sounds most like the same beat of the reference (a band one
+Both arrangements, past the shift (within 32 ms) at which the whole capture is most like the reference:
+beat by beat, the capture sounds most like the same beat of the reference (a band one
 beat ahead sounds like the next beat), and each beat holds the chord the reference holds there, so the chord changes at the host's bar lines and nowhere else. loop: a kick on every beat, on time. song: the INTRO's four
 bars without kick and bass (the 30-150 Hz band), the VERSO's from bar 5 with them on every beat. Prints the
 figures; exits 1 when a check fails.
@@ -25,6 +26,16 @@ INTRO_BELOW_DB = 6.0  # every VERSO beat's 30-150 Hz level is at least this much
 # Qtractor's playhead runs a JACK period or two (10.7 ms each at 512 frames) off JACK's transport frame, from
 # run to run: the kicks are on its grid within three periods (a beat is 500 ms).
 KICK_ON_TIME_S = 0.032
+
+
+def offset(x, ref):
+    """Where the capture sounds most like the reference, in samples within KICK_ON_TIME_S either way (positive:
+    the capture is late): the largest cross-correlation of the whole waveforms."""
+    n = 1 << int(np.ceil(np.log2(2 * len(x))))
+    corr = np.fft.irfft(np.fft.rfft(x, n) * np.conj(np.fft.rfft(ref, n)), n)
+    reach = int(KICK_ON_TIME_S * RATE)
+    lags = np.r_[np.arange(0, reach + 1), np.arange(-reach, 0)]
+    return int(lags[np.argmax(np.r_[corr[:reach + 1], corr[-reach:]])])
 
 
 def pattern(seg):
@@ -89,7 +100,11 @@ def main():
     if rms < -40:
         failures.append(f"silent (RMS {rms:.1f} dBFS)")
 
-    lags = beat_lags(x, ref)
+    # Qtractor's playhead runs a period or two off JACK's frames: the beats are compared past that offset
+    late = offset(x, ref)
+    print(f"  the capture is most like the reference shifted by {1000 * late / RATE:+.1f} ms (+: later)")
+    aligned = np.r_[x[late:], np.zeros(late)] if late >= 0 else np.r_[np.zeros(-late), x[:late]]
+    lags = beat_lags(aligned, ref)
     compared = lags
     same = compared.count(0)
     print(f"  beat of the reference each beat sounds like (offset in beats): {by_bar(lags, '{:+d}')}")
@@ -100,7 +115,7 @@ def main():
                         f" sound like the beat {common:+d} away")
 
     # The four chords of the progression, bar by bar, come back in bars 5-8
-    chords = beat_chords(x, ref)
+    chords = beat_chords(aligned, ref)
     expected = [(k // 4) % 4 for k in range(BEATS)]
     agree = sum(a == b for a, b in zip(chords, expected))
     print(f"  chord per beat (the reference's bar 1-4 it matches): {by_bar([c + 1 for c in chords])}")
