@@ -109,6 +109,19 @@ start_qtractor() {
     exit 1
 }
 
+# JACK's transport to frame 0 while stopped, then rolling. With QUIBADOR_QTRACTOR_SALTO=1, located and
+# started at once from where it stood (after the first run, bar 9): the plug-in then started bars away
+# (bar 6, then bar 13) in some runs, where before the position reader's rework it started at frame 0.
+play_from_0() {
+    if [ "${QUIBADOR_QTRACTOR_SALTO:-0}" = 1 ]; then
+        printf 'locate 0\nplay\n' | jack_transport > /dev/null
+        return
+    fi
+    printf 'stop\nlocate 0\n' | jack_transport > /dev/null
+    sleep 1
+    echo play | jack_transport > /dev/null
+}
+
 # Rolls JACK's transport from frame 0 and records Qtractor's Master output on its frames into WAV. A run in
 # which the server went on without the recorder for a cycle (a loaded machine) is rolled again.
 roll() {
@@ -119,7 +132,7 @@ roll() {
         for _ in $(seq 50); do grep -q READY "$log" && break; sleep 0.1; done
         jack_connect Qtractor:Master/out_1 gravador:in_1
         jack_connect Qtractor:Master/out_2 gravador:in_2
-        printf 'locate 0\nplay\n' | jack_transport > /dev/null
+        play_from_0
         local rc=0
         wait "$rec" || rc=$?
         echo stop | jack_transport > /dev/null
@@ -173,7 +186,7 @@ if modified take.qtr; then
     echo "FAIL take: the session is modified as soon as it is open"
     failed=1
 fi
-printf 'locate 0\nplay\n' | jack_transport > /dev/null
+play_from_0
 sleep 4.5  # the clip's two bars
 echo stop | jack_transport > /dev/null
 for _ in $(seq 30); do modified take.qtr && break; sleep 0.1; done

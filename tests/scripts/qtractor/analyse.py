@@ -4,10 +4,11 @@ beat 1; 8 bars at 120 BPM 4/4) against quibador-render's rendering of the same s
 usage: analyse.py loop|song CAPTURE.wav REFERENCE.wav   (Debian's python3 with python3-numpy; sox)
 
 Both arrangements, past the shift (within 32 ms) at which the whole capture is most like the reference:
-beat by beat, the capture sounds most like the same beat of the reference (a band one
-beat ahead sounds like the next beat), and each beat holds the chord the reference holds there, so the chord changes at the host's bar lines and nowhere else. loop: a kick on every beat, on time. song: the INTRO's four
-bars without kick and bass (the 30-150 Hz band), the VERSO's from bar 5 with them on every beat. Prints the
-figures; exits 1 when a check fails.
+beat by beat, the capture sounds most like the same beat of the reference (a band one beat ahead sounds
+like the next beat), and each beat holds its bar's chord (the reference's bars 1-4 give the four chords), so
+the chord changes at the host's bar lines and nowhere else. loop: a kick on every beat, on time. song: the
+INTRO's four bars without kick and bass (the 30-150 Hz band), the VERSO's from bar 5 with them on every
+beat. Prints the figures; exits 1 when a check fails.
 """
 import os
 import sys
