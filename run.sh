@@ -19,7 +19,8 @@ PACKAGES=(
 )
 # What the tests drive the plug-in with: an LV2 host library, LV2 tools, JACK and jalv, a virtual display;
 # what remakes the face layers and the intro clip, to check that they regenerate alike; Ardour, the Linux
-# DAW, headless, with numpy to analyse what it recorded; clang 19 with its RealtimeSanitizer runtime for the
+# DAW, headless, with numpy to analyse what it recorded; Qtractor, a sequencer with LV2 instruments, under
+# the virtual display, to play the LV2 following JACK's transport; clang 19 with its RealtimeSanitizer runtime for the
 # real-time test; Mesa's software OpenGL, to check the editor under a virtual display; and midicsv and
 # fluidsynth with a small General MIDI SoundFont, to read back and play the MIDI files the plug-in exports;
 # clang-format, which checks that our sources keep the house style (.clang-format); appstream, which
@@ -27,7 +28,7 @@ PACKAGES=(
 TEST_PACKAGES=(
     liblilv-dev lv2-dev serdi sordi lilv-utils jackd2 jalv xvfb xauth xdotool x11-apps sox
     librsvg2-bin espeak-ng libsox-fmt-base libgl1-mesa-dri
-    ardour python3-numpy
+    ardour python3-numpy qtractor
     clang-19 libclang-rt-19-dev
     midicsv fluidsynth timgm6mb-soundfont
     clang-format
