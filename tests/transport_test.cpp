@@ -166,3 +166,27 @@ TEST (Transport, ADayCarriedOnBlockByBlockStaysOnTheSamples)
         EXPECT_LT (pior, 1e-7) << taxa << " Hz: largest error " << pior << " quarter notes";
     }
 }
+
+TEST (Transport, AGuessIsCorrectedByTheNextSourceThatKnows)
+{
+    // A host that counts the beat in the bar from 1 starts at bar 1 with its timeline still where it was
+    // (bar 9): nothing can tell "beat 1" from "quarter note 1" yet, and the guess may be a beat off. The
+    // next beat comes with the right timeline: from then on the position is right, and stays right.
+    Transporte t;
+    const auto mensagem = [] (double batidaNoCompasso, int64_t compasso, int64_t amostras) {
+        return rolando (batidaNoCompasso, compasso, amostras);
+    };
+    t.ler (mensagem (1.0, 0, quadro (32.0)), N, TAXA, true);
+    int64_t amostra = N;
+    for (; amostra < quadro (1.0); amostra += N)
+        t.ler (PosicaoHost {}, N, TAXA, true);
+    EXPECT_NEAR (t.ler (mensagem (2.0, 0, amostra), N, TAXA, true).ppq, double (amostra) * 2.0 / TAXA, 1e-9);
+    for (amostra += N; amostra < quadro (7.5); amostra += N)
+    {
+        const double ppq = double (amostra) * 2.0 / TAXA;
+        const double batida = std::floor (ppq);
+        const bool novaBatida = std::floor (double (amostra - N) * 2.0 / TAXA) != batida;
+        const auto lido = t.ler (novaBatida ? mensagem (batida - 4.0 * std::floor (batida / 4.0) + 1.0, int64_t (batida / 4.0), amostra) : PosicaoHost {}, N, TAXA, true).ppq;
+        ASSERT_NEAR (lido, ppq, 1e-6) << "at " << ppq;
+    }
+}

@@ -136,34 +136,42 @@ double Transporte::comCompasso (const PosicaoHost& host, std::optional<double> p
         }
         return melhor;
     };
-    // Where the last block ended decides; else the way of counting that was last confirmed; else the
-    // sample timeline (which a tempo map leads astray); else the first reading (from the start, then
-    // within the bar from 0).
-    int escolha = seguido ? perto (fim) : -1;
+    // Where the last block ended decides, unless that was itself a guess; else the way of counting that
+    // was last confirmed; else the sample timeline (which a tempo map leads astray); else, carrying a guess
+    // on, where the last block ended; else a guess: the first reading (from the start, then within the bar
+    // from 0), until a source confirms or corrects it.
+    int escolha = seguido && ! palpite ? perto (fim) : -1;
+    bool confirmada = escolha >= 0;
     for (int i = 0; escolha < 0 && contagem && i < n; ++i)
         if ((leituras[i].formas & (1u << int (*contagem))) != 0)
             escolha = i;
     if (escolha < 0 && pelasAmostras)
-        escolha = perto (*pelasAmostras);
-    if (escolha >= 0) // confirmed where one way of counting alone gives it
     {
-        for (int forma = 0; forma < 3; ++forma)
+        escolha = perto (*pelasAmostras);
+        confirmada = escolha >= 0;
+    }
+    if (escolha < 0 && seguido)
+        escolha = perto (fim);
+    palpite = escolha < 0 || (palpite && ! confirmada && ! contagem);
+    if (escolha < 0)
+        escolha = 0;
+    if (confirmada)
+        for (int forma = 0; forma < 3; ++forma) // confirmed where one way of counting alone gives it
             if (leituras[escolha].formas == 1u << forma)
                 contagem = Contagem (forma);
-    }
-    else
-    {
-        escolha = 0;
-    }
     const auto& l = leituras[escolha];
     return l.largura > 0.0 ? dentro (l.ppq, l.ppq + l.largura, pelasAmostras, seguido) : l.ppq;
 }
 
 double Transporte::dentro (double de, double ate, std::optional<double> pelasAmostras, bool seguido) const
 {
-    if (seguido && fim >= de - FOLGA && fim < ate + FOLGA)
-        return std::max (fim, de);
+    // Where the last block ended, inside the span; else the sample timeline, inside it; else where the
+    // last block ended within a rounding of the span's edges; else the span's start.
+    if (seguido && fim >= de && fim < ate)
+        return fim;
     if (pelasAmostras && *pelasAmostras >= de && *pelasAmostras < ate)
         return *pelasAmostras;
+    if (seguido && fim >= de - FOLGA && fim < ate + FOLGA)
+        return std::max (fim, de);
     return de;
 }

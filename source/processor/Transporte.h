@@ -51,8 +51,9 @@ private:
     };
     double posicaoSemPpq (const PosicaoHost& host, double porAmostra);
     double comCompasso (const PosicaoHost& host, std::optional<double> pelasAmostras, bool seguido);
-    // The position within [de, ate): the last block's end where the host went on from it, else the
-    // timeline in samples where that falls inside, else the start.
+    // The position within [de, ate): the last block's end where the host went on from it and it falls
+    // inside, else the timeline in samples where that falls inside, else the last block's end within a
+    // rounding of the edges, else the start.
     double dentro (double de, double ate, std::optional<double> pelasAmostras, bool seguido) const;
 
     bool conhecido = false; // a block with a position has been seen
@@ -62,4 +63,5 @@ private:
     int64_t desdeAncora = 0;            // samples played since
     std::optional<int64_t> amostrasFim; // the host's sample timeline there, when it gave one
     std::optional<Contagem> contagem;   // the way this host's beats were last confirmed by its other sources
+    bool palpite = false;               // the position carried on came from a reading nothing confirmed
 };

@@ -110,8 +110,9 @@ start_qtractor() {
 }
 
 # JACK's transport to frame 0 while stopped, then rolling. With QUIBADOR_QTRACTOR_SALTO=1, located and
-# started at once from where it stood (after the first run, bar 9): the plug-in then started bars away
-# (bar 6, then bar 13) in some runs, where before the position reader's rework it started at frame 0.
+# started at once from where it stood (after the first run, bar 9): the plug-in once started bars away that
+# way, until the position reader stopped carrying an unconfirmed guess on (now the loop and the song are in
+# step so too); the take's run is then not seen to modify the session, which is not looked into yet.
 play_from_0() {
     if [ "${QUIBADOR_QTRACTOR_SALTO:-0}" = 1 ]; then
         printf 'locate 0\nplay\n' | jack_transport > /dev/null
