@@ -91,15 +91,15 @@ struct QuibadorEditor::OuvinteMidi : juce::MouseListener
 
     void mouseDrag (const juce::MouseEvent& e) override
     {
-        const float escala = float (LARGURA) / float (std::max (1, editor.getWidth()));
-        const auto d = e.getOffsetFromDragStart().toFloat() * escala;
+        const float unidades = float (LARGURA) / float (std::max (1, editor.getWidth()));
+        const auto d = e.getOffsetFromDragStart().toFloat() * unidades;
         if (cartao >= 0 && (editando || (std::abs (d.y) > std::abs (d.x) && std::abs (d.y) >= 6.0f)))
         {
             editando = true;
             arrastavel = false;
-            const int passos = int (-d.y / 12.0f);
-            editor.mudarCartao (cartao, passos - passosArrastados);
-            passosArrastados = passos;
+            const int graus = int (-d.y / 12.0f);
+            editor.mudarCartao (cartao, graus - passosArrastados);
+            passosArrastados = graus;
             return;
         }
         if (! arrastavel || e.getDistanceFromDragStart() < 6)
