@@ -137,6 +137,36 @@ inline void avancarAnel (uint64_t& pos, size_t n)
     if (++pos >= n)
         pos = 0;
 }
+
+// Below this amplitude envelope a voice is silent: nothing of it is computed.
+constexpr float SILENCIO = 0.0001f;
+
+// One-pole amplitude envelope towards the gate.
+inline void seguir (float& env, bool gate, float ataque, float soltura)
+{
+    env += ((gate ? 1.0f : 0.0f) - env) * (gate ? ataque : soltura);
+}
+
+// Pitch to frequency, with the standard exp2 in both builds: an oscillator's phase adds its frequency up
+// sample after sample, so the least difference here would drift the fast build's waveforms away from
+// the exact ones. It is computed only when a pitch moves.
+inline float frequencia (float nota) { return 440.0f * std::exp2 ((nota - 69.0f) / 12.0f); }
+
+// sin (2π · phase) of the two phases of each of n samples, two samples per vector (each lane the same
+// arithmetic as alone, so the same bits however a run is cut).
+inline void senosDosPares (const float (*fases)[2], float (*senos)[2], int n)
+{
+    for (int i = 0; i < n; i += 2)
+    {
+        const int j = i + 1 < n ? i + 1 : i;
+        const mat::Quatro q = mat::sin (mat::Quatro { DOIS_PI * fases[i][0], DOIS_PI * fases[i][1],
+                                                      DOIS_PI * fases[j][0], DOIS_PI * fases[j][1] });
+        senos[i][0] = q[0];
+        senos[i][1] = q[1];
+        senos[j][0] = q[2];
+        senos[j][1] = q[3];
+    }
+}
 } // namespace dsp
 } // namespace QUIBADOR_MOTOR
 } // namespace quibador

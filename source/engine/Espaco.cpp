@@ -1,5 +1,7 @@
 #include "Espaco.h"
 
+#include "LarguraVetorial.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -50,8 +52,7 @@ __attribute__ ((always_inline)) inline void redeVetorial (float* const* linhas, 
     std::memcpy (amortecido, &a, sizeof a);
 }
 
-// Built for the SSE2 baseline and for AVX2; the processor's own is chosen once, when the library loads
-// (the results are the same bits).
+// The SSE2 and AVX2 copies (LarguraVetorial.h).
 typedef void (*FuncaoRede) (float* const*, float (&)[8], const float (&)[8], const float*, float*, float*, int);
 
 void redeSse2 (float* const* linhas, float (&amortecido)[8], const float (&ganho)[8], const float* x, float* esquerda,
@@ -60,26 +61,17 @@ void redeSse2 (float* const* linhas, float (&amortecido)[8], const float (&ganho
     redeVetorial (linhas, amortecido, ganho, x, esquerda, direita, n);
 }
 
-#if defined(__x86_64__)
-__attribute__ ((target ("avx2"))) void redeAvx2 (float* const* linhas, float (&amortecido)[8], const float (&ganho)[8],
-                                                 const float* x, float* esquerda, float* direita, int n)
+#if QUIBADOR_COM_AVX2
+QUIBADOR_AVX2 void redeAvx2 (float* const* linhas, float (&amortecido)[8], const float (&ganho)[8], const float* x,
+                             float* esquerda, float* direita, int n)
 {
     redeVetorial (linhas, amortecido, ganho, x, esquerda, direita, n);
 }
 
-FuncaoRede escolherRede()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") ? redeAvx2 : redeSse2;
-}
+const FuncaoRede rede = escolherLargura<FuncaoRede> (redeSse2, redeAvx2);
 #else
-FuncaoRede escolherRede()
-{
-    return redeSse2;
-}
+const FuncaoRede rede = redeSse2;
 #endif
-
-const FuncaoRede rede = escolherRede();
 } // namespace
 
 void Espaco::prepare (float taxa)

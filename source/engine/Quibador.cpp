@@ -10,6 +10,24 @@ namespace quibador
 {
 inline namespace QUIBADOR_MOTOR
 {
+const char* const Quibador::NOMES_ETAPAS[NUM_ETAPAS] = {
+    "group gains",
+    "drums",
+    "voice controls",
+    "bass, arpeggio, melody",
+    "pad",
+    "mix and sends",
+    "room",
+    "echo",
+    "shelf",
+    "drive",
+    "glitch repeat",
+    "crush",
+    "tape",
+    "DC blocker, clip",
+    "sequencer clock",
+};
+
 namespace
 {
 constexpr float PI = 3.14159265358979f;
