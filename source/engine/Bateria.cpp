@@ -65,95 +65,125 @@ void decair (Quibador::DecaimentosBateria& d, int n, const float (*tempos)[3], c
 }
 } // namespace
 
+// The drums' values of one run, handed from step to step.
+struct Quibador::CorridaBateria
+{
+    bool soa[CORRIDA][3];     // kick, snare, hi-hat sound this sample
+    float tempos[CORRIDA][3]; // their times since their hits
+    // The decays of all three drums, four at a time: kick pitch, body and click, hi-hat; snare gate,
+    // body and noise (a decay is used only while its drum sounds).
+    mat::Quatro e1[CORRIDA], e2[CORRIDA];
+    float fases[CORRIDA][2]; // the kick's and the snare's bodies
+    float cliques[CORRIDA];  // the kick's click
+    float chiados[CORRIDA];  // the snare's filtered noise
+};
+
 void Quibador::tocarBateria (int n, bool sortearFita)
 {
-    const float dt = 1.0f / sampleRate;
-    auto& r = corrida;
+    CorridaBateria b;
+    if (! temposDaBateria (n, b))
+    {
+        calarBateria (n, sortearFita);
+        return;
+    }
+    decaimentosDaBateria (n, b);
+    fasesERuidosDaBateria (n, b, sortearFita);
+    corposDaBateria (n, b);
+}
 
-    // Which drums sound in each sample, and their times.
-    bool soa[CORRIDA][3];
-    float tempos[CORRIDA][3];
+// Which drums sound in each sample, and their times; false when none does in the whole run.
+bool Quibador::temposDaBateria (int n, CorridaBateria& b)
+{
+    const float dt = 1.0f / sampleRate;
     bool alguma = false;
     // (locals: the flags' stores would otherwise send the times through memory every sample)
     float tb = bumboT, tc = caixaT, th = chimbalT;
     for (int i = 0; i < n; ++i)
     {
-        const bool b = tb < 0.7f, c = tc < 0.6f, h = th < 1.0f;
-        soa[i][0] = b;
-        soa[i][1] = c;
-        soa[i][2] = h;
-        tempos[i][0] = tb;
-        tempos[i][1] = tc;
-        tempos[i][2] = th;
-        tb = b ? tb + dt : tb;
-        tc = c ? tc + dt : tc;
-        th = h ? th + dt : th;
-        alguma = alguma || b || c || h;
+        const bool bumbo = tb < 0.7f, caixa = tc < 0.6f, chimbal = th < 1.0f;
+        b.soa[i][0] = bumbo;
+        b.soa[i][1] = caixa;
+        b.soa[i][2] = chimbal;
+        b.tempos[i][0] = tb;
+        b.tempos[i][1] = tc;
+        b.tempos[i][2] = th;
+        tb = bumbo ? tb + dt : tb;
+        tc = caixa ? tc + dt : tc;
+        th = chimbal ? th + dt : th;
+        alguma = alguma || bumbo || caixa || chimbal;
     }
     bumboT = tb;
     caixaT = tc;
     chimbalT = th;
-    if (! alguma)
-    {
-        decaimentos.amostra += uint64_t (n);
-        for (int i = 0; i < n; ++i)
-        {
-            r.bumbo[i] = r.caixa[i] = r.chimbal[i] = 0.0f;
-            // The tape's hiss draws from the same generator right after the drums of each sample.
-            if (sortearFita)
-            {
-                r.ruidoFita[0][i] = sortearRuido (ruido);
-                r.ruidoFita[1][i] = sortearRuido (ruido);
-            }
-        }
-        return;
-    }
+    return alguma;
+}
 
-    // The decays of all three drums, four at a time: kick pitch, body and click, hi-hat; snare gate,
-    // body and noise (a decay is used only while its drum sounds).
-    mat::Quatro e1[CORRIDA], e2[CORRIDA];
+// A run where no drum sounds: silence, and the tape's draws from the noise generator.
+void Quibador::calarBateria (int n, bool sortearFita)
+{
+    auto& r = corrida;
+    decaimentos.amostra += uint64_t (n);
+    for (int i = 0; i < n; ++i)
+    {
+        r.bumbo[i] = r.caixa[i] = r.chimbal[i] = 0.0f;
+        // The tape's hiss draws from the same generator right after the drums of each sample.
+        if (sortearFita)
+        {
+            r.ruidoFita[0][i] = sortearRuido (ruido);
+            r.ruidoFita[1][i] = sortearRuido (ruido);
+        }
+    }
+}
+
+void Quibador::decaimentosDaBateria (int n, CorridaBateria& b)
+{
     if constexpr (mat::EXATA)
         for (int i = 0; i < n; ++i)
         {
-            const float b = tempos[i][0], c = tempos[i][1], h = tempos[i][2];
-            e1[i] = mat::exp (-mat::Quatro { b, b, b, h } / mat::Quatro { 0.028f, decaiBumbo, 0.0015f, chimbalDecai });
-            e2[i] = mat::exp (-mat::Quatro { c - portaCaixa, c, c, 0.0f } / mat::Quatro { 0.012f, 0.05f, 0.04f, 1.0f });
+            const float bumbo = b.tempos[i][0], caixa = b.tempos[i][1], chimbal = b.tempos[i][2];
+            b.e1[i] = mat::exp (-mat::Quatro { bumbo, bumbo, bumbo, chimbal } / mat::Quatro { 0.028f, decaiBumbo, 0.0015f, chimbalDecai });
+            b.e2[i] = mat::exp (-mat::Quatro { caixa - portaCaixa, caixa, caixa, 0.0f } / mat::Quatro { 0.012f, 0.05f, 0.04f, 1.0f });
         }
     else
-        decair (decaimentos, n, tempos, soa, sampleRate, portaCaixa, decaiBumbo, chimbalDecai, e1, e2);
+        decair (decaimentos, n, b.tempos, b.soa, sampleRate, portaCaixa, decaiBumbo, chimbalDecai, b.e1, b.e2);
+}
 
-    // Phases and noise, in the order kick, snare, hi-hat (the noise draws follow that order)
-    float fases[CORRIDA][2], cliques[CORRIDA], chiados[CORRIDA];
+// Phases and noise, in the order kick, snare, hi-hat (the noise draws follow that order); the hi-hat is
+// made here whole.
+void Quibador::fasesERuidosDaBateria (int n, CorridaBateria& b, bool sortearFita)
+{
+    const float dt = 1.0f / sampleRate;
+    auto& r = corrida;
     float faseBumbo = bumboFase, faseCaixa = caixaFase;
     uint32_t semente = ruido;
     Svf filtroCaixa = caixaFiltro, filtroChimbal = chimbalFiltro;
     for (int i = 0; i < n; ++i)
     {
-        cliques[i] = 0.0f;
-        chiados[i] = 0.0f;
+        b.cliques[i] = 0.0f;
+        b.chiados[i] = 0.0f;
         r.chimbal[i] = 0.0f;
-        if (soa[i][0])
+        if (b.soa[i][0])
         {
-            faseBumbo += (44.0f + 120.0f * e1[i][0]) * dt;
+            faseBumbo += (44.0f + 120.0f * b.e1[i][0]) * dt;
             if (faseBumbo >= 1.0f)
                 faseBumbo -= 1.0f;
-            cliques[i] = 0.3f * sortearRuido (semente) * e1[i][2];
+            b.cliques[i] = 0.3f * sortearRuido (semente) * b.e1[i][2];
         }
-        if (soa[i][1])
+        if (b.soa[i][1])
         {
             faseCaixa += 190.0f * dt;
             if (faseCaixa >= 1.0f)
                 faseCaixa -= 1.0f;
             tick (filtroCaixa, coefCaixa, sortearRuido (semente));
-            chiados[i] = 0.7f * filtroCaixa.banda + 0.5f * filtroCaixa.agudo;
+            b.chiados[i] = 0.7f * filtroCaixa.banda + 0.5f * filtroCaixa.agudo;
         }
-        if (soa[i][2])
+        if (b.soa[i][2])
         {
             tick (filtroChimbal, coefChimbal, sortearRuido (semente));
-            r.chimbal[i] = filtroChimbal.agudo * chimbalVel * e1[i][3];
+            r.chimbal[i] = filtroChimbal.agudo * chimbalVel * b.e1[i][3];
         }
-        fases[i][0] = faseBumbo;
-        fases[i][1] = faseCaixa;
+        b.fases[i][0] = faseBumbo;
+        b.fases[i][1] = faseCaixa;
         // The tape's hiss draws from the same generator right after the drums of each sample.
         if (sortearFita)
         {
@@ -166,19 +196,23 @@ void Quibador::tocarBateria (int n, bool sortearFita)
     ruido = semente;
     caixaFiltro = filtroCaixa;
     chimbalFiltro = filtroChimbal;
+}
 
-    // The bodies, two samples at a time; kick and snare.
+// The kick's and the snare's bodies, two samples at a time; the kick through its saturation.
+void Quibador::corposDaBateria (int n, CorridaBateria& b)
+{
+    auto& r = corrida;
     float corpos[CORRIDA][2];
-    senosDosPares (fases, corpos, n);
+    senosDosPares (b.fases, corpos, n);
     for (int i = 0; i < n; ++i)
     {
-        r.bumbo[i] = 1.6f * bumboVel * (cliques[i] + e1[i][1] * corpos[i][0]);
+        r.bumbo[i] = 1.6f * bumboVel * (b.cliques[i] + b.e1[i][1] * corpos[i][0]);
         r.caixa[i] = 0.0f;
-        if (soa[i][1])
+        if (b.soa[i][1])
         {
-            const float porta = tempos[i][1] < portaCaixa ? 1.0f : e2[i][0];
-            const float corpo = 0.6f * corpos[i][1] * e2[i][1];
-            const float chiado = chiados[i] * (0.22f + 0.78f * e2[i][2]) * porta;
+            const float porta = b.tempos[i][1] < portaCaixa ? 1.0f : b.e2[i][0];
+            const float corpo = 0.6f * corpos[i][1] * b.e2[i][1];
+            const float chiado = b.chiados[i] * (0.22f + 0.78f * b.e2[i][2]) * porta;
             r.caixa[i] = caixaVel * (corpo + chiado);
         }
     }
@@ -189,7 +223,7 @@ void Quibador::tocarBateria (int n, bool sortearFita)
             q[k] = r.bumbo[std::min (i + k, n - 1)];
         q = mat::tanh (q);
         for (int k = 0; k < 4 && i + k < n; ++k)
-            r.bumbo[i + k] = soa[i + k][0] ? q[k] : 0.0f;
+            r.bumbo[i + k] = b.soa[i + k][0] ? q[k] : 0.0f;
     }
 }
 

@@ -31,122 +31,162 @@ inline mat::Quatro expoentesDeCorte (const Quibador& q, float envFiltroBaixo, fl
 
 void Quibador::controlarVozes (int n)
 {
-    const float dt = 1.0f / sampleRate;
-    auto& b = vozBaixo;
-    auto& a = vozArpejo;
-    auto& m = vozMelodia;
-
-    // Envelopes, glides and slow phases, sample after sample; what the cut-offs need is kept.
+    // What the pitches and the cut-offs need of each sample.
     float fases[CORRIDA][2]; // melody vibrato, pad sweep
     float notaMelodia[CORRIDA], tempoMelodia[CORRIDA], envFiltroBaixo[CORRIDA], envAcordes[CORRIDA];
-    bool alguma[CORRIDA];
-    // (locals: the flags' stores would otherwise send every envelope through memory every sample)
-    float envB = b.env, envFB = b.envFiltro, acento = acentoBaixo;
-    float envA = a.env, envFA = a.envFiltro;
-    float notaM = m.nota, envM = m.env, envFM = m.envFiltro, tempoM = m.tempo;
-    float envP = envPad, acordeP = envAcorde, vibrato = faseVibrato, lfo = faseLfoPad;
-    const bool gateB = b.gate, gateA = a.gate, gateM = m.gate, gateP = tocaPad && rodando;
-    const float glide = m.ligada ? cGlideMelodia : 1.0f;
+    envelopesDoBaixo (n, envFiltroBaixo);
+    envelopesDoArpejo (n);
+    envelopesDaMelodia (n, fases, notaMelodia, tempoMelodia);
+    envelopesDoPad (n, fases, envAcordes);
+
+    // The two sines of two samples at once.
+    float senos[CORRIDA][2];
+    senosDosPares (fases, senos, n);
+    alturas (n, notaMelodia, tempoMelodia, senos);
+    if constexpr (mat::EXATA)
+        coeficientesExatos (n, envFiltroBaixo, senos, envAcordes);
+    else
+        coeficientesLentos (n, envFiltroBaixo, senos, envAcordes);
+}
+
+// Each voice's envelopes and slow phases go sample after sample, in locals over the run (the stores of
+// the controls would otherwise send them through memory every sample).
+
+// The bass: amplitude and filter envelopes, and the accent each note starts with.
+void Quibador::envelopesDoBaixo (int n, float* envFiltro)
+{
+    auto& b = vozBaixo;
+    const bool gate = b.gate;
+    float env = b.env, envF = b.envFiltro, acento = acentoBaixo;
     for (int i = 0; i < n; ++i)
     {
         Controles& c = corrida.controles[i];
-        seguir (envB, gateB, cAtaqueBaixo, cSolturaBaixo);
-        envFB *= 1.0f - cEnvFiltroBaixo;
+        seguir (env, gate, cAtaqueBaixo, cSolturaBaixo);
+        envF *= 1.0f - cEnvFiltroBaixo;
         acento *= 1.0f - cAcentoBaixo;
-
-        seguir (envA, gateA, cAtaqueArpejo, cSuave);
-        envFA *= 1.0f - cEnvFiltroArpejo;
-
-        notaM += (m.alvo - notaM) * glide;
-        seguir (envM, gateM, cAtaqueMelodia, cSolturaMelodia);
-        envFM *= 1.0f - cEnvFiltroMelodia;
-        tempoM += dt;
-
-        // The pad sounds only while the host plays and the section lets it.
-        seguir (envP, gateP, cAtaquePad, cSolturaPad);
-
-        const bool soaB = envB > SILENCIO, soaA = envA > SILENCIO, soaM = envM > SILENCIO, soaP = envP > SILENCIO;
-        c.soa[0] = soaB;
-        c.soa[1] = soaA;
-        c.soa[2] = soaM;
-        c.soa[3] = soaP;
-        c.env[0] = envB;
-        c.env[1] = envA;
-        c.env[2] = envM;
-        c.envFiltro[1] = envFA;
-        c.envFiltro[2] = envFM;
+        c.soa[0] = env > SILENCIO;
+        c.env[0] = env;
         c.acento = acento;
-        alguma[i] = soaB || soaA || soaM || soaP;
+        envFiltro[i] = envF;
+    }
+    b.env = env;
+    b.envFiltro = envF;
+    acentoBaixo = acento;
+}
 
-        // Melody vibrato and the pad's slow sweep
-        if (soaM)
+// The arpeggio: amplitude and filter envelopes.
+void Quibador::envelopesDoArpejo (int n)
+{
+    auto& a = vozArpejo;
+    const bool gate = a.gate;
+    float env = a.env, envF = a.envFiltro;
+    for (int i = 0; i < n; ++i)
+    {
+        Controles& c = corrida.controles[i];
+        seguir (env, gate, cAtaqueArpejo, cSuave);
+        envF *= 1.0f - cEnvFiltroArpejo;
+        c.soa[1] = env > SILENCIO;
+        c.env[1] = env;
+        c.envFiltro[1] = envF;
+    }
+    a.env = env;
+    a.envFiltro = envF;
+}
+
+// The melody: the legato glide, amplitude and filter envelopes, the time since the note started (the
+// vibrato comes in after it) and the vibrato's phase.
+void Quibador::envelopesDaMelodia (int n, float (*fases)[2], float* nota, float* tempo)
+{
+    const float dt = 1.0f / sampleRate;
+    auto& m = vozMelodia;
+    const bool gate = m.gate;
+    const float alvo = m.alvo, glide = m.ligada ? cGlideMelodia : 1.0f;
+    float notaM = m.nota, env = m.env, envF = m.envFiltro, tempoM = m.tempo, vibrato = faseVibrato;
+    for (int i = 0; i < n; ++i)
+    {
+        Controles& c = corrida.controles[i];
+        notaM += (alvo - notaM) * glide;
+        seguir (env, gate, cAtaqueMelodia, cSolturaMelodia);
+        envF *= 1.0f - cEnvFiltroMelodia;
+        tempoM += dt;
+        const bool soa = env > SILENCIO;
+        c.soa[2] = soa;
+        c.env[2] = env;
+        c.envFiltro[2] = envF;
+        if (soa)
         {
             vibrato += 5.3f * dt;
             if (vibrato >= 1.0f)
                 vibrato -= 1.0f;
         }
-        if (soaP)
+        fases[i][0] = vibrato;
+        nota[i] = notaM;
+        tempo[i] = tempoM;
+    }
+    m.nota = notaM;
+    m.env = env;
+    m.envFiltro = envF;
+    m.tempo = tempoM;
+    faseVibrato = vibrato;
+}
+
+// The pad: its envelope (it sounds only while the host plays and the section lets it), its slow sweep's
+// phase and its chord envelope; its cut-off takes the chord envelope before the sample, its level after.
+void Quibador::envelopesDoPad (int n, float (*fases)[2], float* envAcordes)
+{
+    const float dt = 1.0f / sampleRate;
+    const bool gate = tocaPad && rodando;
+    float env = envPad, acordeP = envAcorde, lfo = faseLfoPad;
+    for (int i = 0; i < n; ++i)
+    {
+        Controles& c = corrida.controles[i];
+        seguir (env, gate, cAtaquePad, cSolturaPad);
+        const bool soa = env > SILENCIO;
+        c.soa[3] = soa;
+        if (soa)
         {
             lfo += 0.08f * dt;
             if (lfo >= 1.0f)
                 lfo -= 1.0f;
         }
-        fases[i][0] = vibrato;
         fases[i][1] = lfo;
-        notaMelodia[i] = notaM;
-        tempoMelodia[i] = tempoM;
-        envFiltroBaixo[i] = envFB;
         envAcordes[i] = acordeP;
-
-        // The pad's chord envelope moves on; its cut-off (above) took the value before, its level takes the new one.
-        if (soaP)
+        if (soa)
         {
             acordeP += (sustentoPad - acordeP) * cAcorde;
-            c.nivelPad = envP * acordeP;
+            c.nivelPad = env * acordeP;
         }
     }
-    b.env = envB;
-    b.envFiltro = envFB;
-    acentoBaixo = acento;
-    a.env = envA;
-    a.envFiltro = envFA;
-    m.nota = notaM;
-    m.env = envM;
-    m.envFiltro = envFM;
-    m.tempo = tempoM;
-    envPad = envP;
+    envPad = env;
     envAcorde = acordeP;
-    faseVibrato = vibrato;
     faseLfoPad = lfo;
+}
 
-    // The two sines of two samples at once.
-    float senos[CORRIDA][2];
-    senosDosPares (fases, senos, n);
-
-    // Pitches of the voices that sound; a frequency is recomputed only when its pitch moved.
+// The pitches of the voices that sound (the melody's with its vibrato, which comes in 0.3 s to 0.8 s into
+// a note); a frequency is recomputed only when its pitch moved.
+void Quibador::alturas (int n, const float* notaMelodia, const float* tempoMelodia, const float (*senos)[2])
+{
     for (int i = 0; i < n; ++i)
     {
         Controles& c = corrida.controles[i];
-        if (! alguma[i])
+        if (! (c.soa[0] || c.soa[1] || c.soa[2] || c.soa[3]))
             continue;
         const float profundidade = 0.22f * std::min (1.0f, std::max (0.0f, 2.0f * (tempoMelodia[i] - 0.3f)));
-        const float alturas[3] = { b.nota, a.nota, notaMelodia[i] + profundidade * senos[i][0] };
+        const float altura[3] = { vozBaixo.nota, vozArpejo.nota, notaMelodia[i] + profundidade * senos[i][0] };
         for (int k = 0; k < 3; ++k)
-            if (c.soa[k] && alturas[k] != notaCalculada[k])
+            if (c.soa[k] && altura[k] != notaCalculada[k])
             {
-                notaCalculada[k] = alturas[k];
-                frequenciaVoz[k] = frequencia (alturas[k]);
+                notaCalculada[k] = altura[k];
+                frequenciaVoz[k] = frequencia (altura[k]);
             }
         for (int k = 0; k < 3; ++k)
             c.frequencia[k] = frequenciaVoz[k];
     }
+}
 
-    if constexpr (! mat::EXATA)
-    {
-        coeficientesLentos (n, envFiltroBaixo, senos, envAcordes);
-        return;
-    }
-    // Cut-offs and filter coefficients: two samples' four cut-offs at once, in eight lanes.
+// Exact build: the cut-offs and the filter coefficients in full every sample, two samples' four at once.
+void Quibador::coeficientesExatos (int n, const float* envFiltroBaixo, const float (*senos)[2], const float* envAcordes)
+{
     const float teto = 0.45f * sampleRate;
     const mat::Oito k { kVoz, kVoz, kVoz, kPad, kVoz, kVoz, kVoz, kPad };
     for (int i = 0; i < n; i += 2)

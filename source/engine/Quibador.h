@@ -479,9 +479,21 @@ private:
     void ganhos (int n);
     // The drums (and the tape's noise draws, which follow theirs in the one noise sequence).
     void tocarBateria (int n, bool sortearFita = true);
+    struct CorridaBateria;
+    bool temposDaBateria (int n, CorridaBateria& b);
+    void calarBateria (int n, bool sortearFita);
+    void decaimentosDaBateria (int n, CorridaBateria& b);
+    void fasesERuidosDaBateria (int n, CorridaBateria& b, bool sortearFita);
+    void corposDaBateria (int n, CorridaBateria& b);
 
     // Tonal voices: envelopes, then pitch, cut-off and filter coefficients of the voices that sound.
     void controlarVozes (int n);
+    void envelopesDoBaixo (int n, float* envFiltro);
+    void envelopesDoArpejo (int n);
+    void envelopesDaMelodia (int n, float (*fases)[2], float* nota, float* tempo);
+    void envelopesDoPad (int n, float (*fases)[2], float* envAcordes);
+    void alturas (int n, const float* notaMelodia, const float* tempoMelodia, const float (*senos)[2]);
+    void coeficientesExatos (int n, const float* envFiltroBaixo, const float (*senos)[2], const float* envAcordes);
     void coeficientesLentos (int n, const float* envFiltroBaixo, const float (*senos)[2], const float* acordes);
     void tocarTonais (int n); // bass, arpeggio and melody
     void tocarPad (int n);
