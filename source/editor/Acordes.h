@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cena.h"
+#include "../scenes/Cena.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

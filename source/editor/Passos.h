@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Cena.h"
+#include "../scenes/Cena.h"
 
 #include "../theory/Melodia.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Cena.h"
 #include "Controles.h"
-#include "Janela.h"
+#include "Visibilidade.h"
+#include "composicao/Compositor.h"
 #include "Acordes.h"
 #include "Passos.h"
 #include "TecladoTom.h"
@@ -11,10 +11,10 @@
 
 #include "../processor/QuibadorProcessor.h"
 #include "../scenes/Abertura.h"
+#include "../scenes/Cena.h"
 #include "../scenes/Chuva.h"
 #include "../scenes/Rosto.h"
 #include "../scenes/FazOQ.h"
-#include "../scenes/Mistura.h"
 #include "../scenes/Titulo.h"
 #include "../scenes/Crt.h"
 #include "../scenes/Tv.h"
@@ -22,7 +22,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 // The plug-in's window: a fixed 1180 x 854 design canvas scaled as a whole, a 30 Hz animation clock,
-// the scene snapshot, the rain and a cached layer of panel frames.
+// the scene snapshot and its children; its frame is composed by `Compositor`.
 class QuibadorEditor : public juce::AudioProcessorEditor, public juce::FileDragAndDropTarget, private juce::Timer
 {
 public:
@@ -44,7 +44,7 @@ public:
     // One queued event, as the terminal reports it.
     void contar (const Evento& evento);
 
-    // Redraws the panel layer for a physical pixel scale.
+    // Redraws the background and panel layers for a physical pixel scale.
     void desenharPaineis (float escalaPixel);
 
     // What the "DECRETO" button does: a new melody from the decree's random state, and its line.
@@ -142,7 +142,7 @@ public:
     Botao& botaoDecreto() { return decreto; }
     Halo& haloDoDecreto() { return haloDecreto; }
     // How many frames were composed right into a window's pixels.
-    int quadrosCompostosNaJanela() const { return quadrosNaJanela; }
+    int quadrosCompostosNaJanela() const { return compositor.quadrosCompostosNaJanela(); }
     Botao& botaoPuxar() { return puxar; }
     Botao& botaoGravar() { return gravar; }
     Navegador& seletorProgramas() { return programas; }
@@ -152,7 +152,7 @@ public:
     Passos& editorPassos() { return passos; }
     TecladoTom& tecladoTom() { return teclado; }
     Acordes& cartoesAcordes() { return acordes; }
-    float escalaPaineis() const { return escalaCamada; }
+    float escalaPaineis() const { return compositor.escalaPaineis(); }
     const Crt& sobreposicao() const { return crt; }
     Abertura& cenaAbertura() { return abertura; }
     // The editor composes its frame itself (the default) or lets the framework paint the children over its
@@ -216,44 +216,11 @@ private:
     Abertura abertura { cena, chuva, processador.bocaAbertura };
     Crt crt { cena };
     Vigia vigia; // whether the window can be seen at all
-    // Windows paint through renderers that say where they draw while an editor is open.
-    juce::SharedResourcePointer<AparenciaDaJanela> aparencia;
+    Compositor compositor { *this, crt, abertura, tv, chuva, [this] (juce::Graphics& g) { pintarPaineis (g); } };
+    void pintarPaineis (juce::Graphics& g);
     juce::OpenGLContext contextoGl;
     struct Sonda;
-    std::unique_ptr<Sonda> sonda;            // reads the driver's renderer when the context is made
-    std::vector<juce::PixelARGB> corDoFundo; // the background gradient's colour on each row of device pixels
-    juce::Image camadaPaineis;               // from the shadow band (canvas y 280) down: nothing is drawn above it
-    mistura::Trechos trechosDosPaineis;      // its flat runs
-    juce::Image camadaQuadro;                // background, rain and panels composed for the frame being painted (opaque)
-    juce::Image alvoDoQuadro;                // where the frame being painted is composed: that image or the window's pixels
-    int quadrosNaJanela = 0;
-    bool comporNaJanela (juce::Graphics& g);
-    std::vector<Chuva::Digito> digitosDaChuva;
-    std::vector<std::vector<size_t>> digitosPorFaixa; // which of them fall on each band of rows
-    juce::Image quadroOpaco;                          // the same pixels seen as RGB, so that drawing it is a copy
-    int topoPaineis = 0;                              // its first row, in device pixels
-    float escalaCamada = 0.0f;
-    juce::Rectangle<int> tamanhoCamada;
-    // Steady children (knobs, selectors, step editor...) are kept as pictures made at the device resolution
-    // of their place; a picture is redrawn when the calls its child's paint makes differ from the ones it was
-    // drawn from (see `Impressao`), so that it cannot show anything stale.
-    std::vector<juce::Component*> guardados;
-
-    // The editor composes its frame itself (background, rain, panels, every child and the overlay) and
-    // copies it to the screen once; switched off, the framework paints the children as usual.
-    struct Pintor;
-    bool compor = true;
-    void definirPintura();
-    void comporFilhos (juce::Rectangle<int> areaNoQuadro);
-    static void pintarFilho (juce::Graphics& g, juce::Component& filho);
-    // Lays the intro's backdrop (black and its rain) into `areaNoQuadro` of the frame, where that gives
-    // the pixels the intro would draw; false where it does not (the intro then draws it itself).
-    bool comporFundoDaAbertura (juce::Rectangle<int> areaNoQuadro);
-    std::vector<juce::PixelARGB> pretos; // one black per row
-    // Brings a kept child's picture up to date for the frame's pixel scale.
-    void atualizarRetrato (Pintor& pintor);
-    // Device pixels per design unit in the frame being painted.
-    float escalaNaTela() const { return escalaCamada * float (getWidth()) / float (LARGURA); }
+    std::unique_ptr<Sonda> sonda; // reads the driver's renderer when the context is made
 
     // The right-click and drag watcher over every child, and the open file chooser.
     struct OuvinteMidi;

@@ -3,7 +3,7 @@
 #include "Chuva.h"
 #include "Rosto.h"
 
-#include "../editor/Cena.h"
+#include "Cena.h"
 
 #include <functional>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../editor/Cena.h"
+#include "Cena.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
