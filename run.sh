@@ -82,7 +82,7 @@ test)
     install_dependencies "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     echo "== house style (clang-format)"
     find source tests bench tools -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror
-    configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUIBADOR_TESTS=ON -DQUIBADOR_WERROR=ON
+    configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUIBADOR_TESTS=ON -DQUIBADOR_BENCH=ON -DQUIBADOR_WERROR=ON
     cmake --build "$BUILD" -j2
     ctest --test-dir "$BUILD" --output-on-failure -j2
     # The unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, then ThreadSanitizer.

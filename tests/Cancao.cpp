@@ -22,8 +22,7 @@ teste::Cancao cantar (int programa, double taxa, int compassos, int bloco, bool 
     valores[P_ARRANJO] = 1.0f;
     if (semGlitch)
         valores[P_GLITCH] = 0.0f;
-    for (int i = 0; i < NUM_PARAMS; ++i)
-        m.*PARAMS[i].entrada = valores[i];
+    m.definirEntradas (valores);
     std::copy (std::begin (passos), std::end (passos), m.passos);
     m.prepare (taxa);
 

@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <set>
+#include <utility>
 #include <vector>
 
 // A note the plug-in sent to its live MIDI out, at its sample counted from the start of the recording.
@@ -16,6 +18,20 @@ struct NotaSaida
 
     bool operator== (const NotaSaida& o) const { return amostra == o.amostra && canal == o.canal && nota == o.nota && liga == o.liga; }
 };
+
+// The notes still sounding after a stream of note-ons and offs, as (channel, note).
+inline std::set<std::pair<int, int>> soando (const std::vector<NotaSaida>& notas)
+{
+    std::set<std::pair<int, int>> s;
+    for (const auto& n : notas)
+    {
+        if (n.liga)
+            s.insert ({ n.canal, n.nota });
+        else
+            s.erase ({ n.canal, n.nota });
+    }
+    return s;
+}
 
 // What a plug-in plays, block after block, as a receiving instrument and a listener get it: the notes of
 // its live MIDI out and the left channel of its audio.

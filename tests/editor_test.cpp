@@ -294,6 +294,42 @@ TEST (Rain, FallsRespawnsAndRepeatsItself)
     EXPECT_FALSE (iguais (desenho (a, 12.3), desenho (a, 14.0))) << "digits change and sway with time";
 }
 
+TEST (Rain, TrailsFadeBehindABrightHeadTheFarLayerIsDimmerAndTheBeatBrightens)
+{
+    // One column of 20 digits, its head at y = 500, read from the digits the frame is composed of.
+    const auto digitos = [] (float tamanho, float o, float flash) {
+        Chuva c (1180, 854);
+        c.colunas.resize (1);
+        c.colunas[0] = { 100.0f, 500.0f, 0.0f, 20, 7, tamanho };
+        std::vector<Chuva::Digito> d;
+        c.digitos (d, 1.0f, o, 3.3, flash);
+        // from the head (the lowest digit) up the trail
+        std::sort (d.begin(), d.end(), [] (const Chuva::Digito& a, const Chuva::Digito& b) { return a.y > b.y; });
+        return d;
+    };
+    const auto perto = digitos (1.0f, 1.0f, 0.0f);
+    ASSERT_EQ (perto.size(), 20u);
+    EXPECT_NEAR (perto[0].alfa, 0.9 * 255, 1.0) << "the head";
+    for (size_t j = 1; j < perto.size(); ++j)
+    {
+        EXPECT_LT (perto[j].alfa, perto[j - 1].alfa) << "digit " << j << " of the trail fades";
+        EXPECT_GT (perto[j].alfa, 0);
+    }
+    EXPECT_LT (perto.back().alfa, perto[1].alfa / 3) << "the trail's end is faint";
+
+    const auto longe = digitos (0.6f, 1.0f, 0.0f);
+    ASSERT_FALSE (longe.empty());
+    EXPECT_NEAR (longe[0].alfa, 0.55 * perto[0].alfa, 1.0) << "the far layer's head";
+
+    const auto metade = digitos (1.0f, 0.5f, 0.0f);
+    const auto batida = digitos (1.0f, 1.0f, 0.25f);
+    for (size_t j = 0; j < perto.size(); ++j)
+    {
+        EXPECT_NEAR (metade[j].alfa, perto[j].alfa * 0.5, 1.0) << "opacity halved, digit " << j;
+        EXPECT_NEAR (batida[j].alfa, perto[j].alfa / 0.9, 1.5) << "a beat's flash brightens, digit " << j;
+    }
+}
+
 TEST (Rain, DigitsFromTheHash)
 {
     int uns = 0;

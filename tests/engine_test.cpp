@@ -113,7 +113,37 @@ TEST (EngineState, PrepareSizesTheDelayLinesForTheRate)
         EXPECT_EQ (m.fitaD.size(), c.fita) << c.taxa;
         EXPECT_EQ (m.sala.linhas[0].size(), size_t (int (c.taxa * 0.0431) + 1));
         EXPECT_FLOAT_EQ (m.sampleRate, float (c.taxa));
-        EXPECT_FLOAT_EQ (m.cSuave, 1.0f - std::exp (-1.0f / (float (c.taxa) * 0.03f)));
+    }
+}
+
+TEST (EngineState, GroupGainsGlideInThirtyMillisecondsAtEveryRate)
+{
+    // From silence when the transport starts: 1 - 1/e of the way after 30 ms, all of it but e^-5 after 150 ms.
+    for (const double taxa : { 44100.0, 48000.0, 96000.0 })
+    {
+        Quibador m;
+        for (const auto& p : PARAMS)
+            m.*p.entrada = p.padrao;
+        m.prepare (taxa);
+        m.bpm = 120.0f;
+        m.derivar();
+        const double ppqPorAmostra = 2.0 / taxa;
+        double ppq = 0.0;
+        std::vector<float> l (64), r (64);
+        const auto tocar = [&] (int amostras) {
+            for (int feito = 0; feito < amostras; feito += 64)
+            {
+                const int n = std::min (64, amostras - feito);
+                m.tocar (ppq, ppqPorAmostra, 0, n, true, l.data(), r.data());
+                ppq += n * ppqPorAmostra;
+            }
+        };
+        tocar (int (std::lround (0.03 * taxa)));
+        for (int g = 0; g < 5; ++g)
+            EXPECT_NEAR (m.ganhoSuave[g] / m.ganhoAlvo[g], 1.0 - std::exp (-1.0), 0.005) << taxa << " group " << g;
+        tocar (int (std::lround (0.12 * taxa)));
+        for (int g = 0; g < 5; ++g)
+            EXPECT_NEAR (m.ganhoSuave[g] / m.ganhoAlvo[g], 1.0 - std::exp (-5.0), 0.005) << taxa << " group " << g;
     }
 }
 
@@ -202,118 +232,123 @@ double agudosDb (const std::vector<float>& x)
 }
 } // namespace
 
-TEST (EngineState, DerivedValuesAtTheEndsOfTheirControls)
+TEST (EngineControls, PegadaStretchesTheNotes)
 {
     // "Pegada" stretches the notes: at 120 BPM a sixteenth is 6000 samples, an eighth 12000.
+    struct Caso
     {
-        struct Caso
-        {
-            Parte parte;
-            int curta, longa; // at pegada 0 and 1
-        };
-        const Caso casos[] = { { PARTE_BAIXO, 600, 6000 }, { PARTE_ARPEJO, 480, 6000 }, { PARTE_MELODIA, 3000, 11400 } };
-        const auto semPegada = ouvir (96000, [] (Quibador& m) { m.pegada = 0.0f; });
-        const auto comPegada = ouvir (96000, [] (Quibador& m) { m.pegada = 1.0f; });
-        for (const auto& c : casos)
-        {
-            EXPECT_NEAR (notaMaisCurta (semPegada, c.parte), c.curta, 1) << "part " << int (c.parte);
-            EXPECT_NEAR (notaMaisCurta (comPegada, c.parte), c.longa, 1) << "part " << int (c.parte);
-        }
+        Parte parte;
+        int curta, longa; // at pegada 0 and 1
+    };
+    const Caso casos[] = { { PARTE_BAIXO, 600, 6000 }, { PARTE_ARPEJO, 480, 6000 }, { PARTE_MELODIA, 3000, 11400 } };
+    const auto semPegada = ouvir (96000, [] (Quibador& m) { m.pegada = 0.0f; });
+    const auto comPegada = ouvir (96000, [] (Quibador& m) { m.pegada = 1.0f; });
+    for (const auto& c : casos)
+    {
+        EXPECT_NEAR (notaMaisCurta (semPegada, c.parte), c.curta, 1) << "part " << int (c.parte);
+        EXPECT_NEAR (notaMaisCurta (comPegada, c.parte), c.longa, 1) << "part " << int (c.parte);
     }
+}
 
+TEST (EngineControls, GlitchHoldsEveryTenthSampleAndCrushes)
+{
     // Glitch at 0 leaves the sound whole; at 1 every value is held for 10 samples and crushed to so few
     // levels that a quiet pad (its peak under half a step) is lost altogether.
-    {
-        const auto pad = [] (float glitch) {
-            return ouvir (96000, [glitch] (Quibador& m) {
-                mestreNeutro (m);
-                niveis (m, 0.0f);
-                m.pad = 0.3f;
-                m.glitch = glitch;
-            });
-        };
-        EXPECT_GT (pico (pad (0.0f).esquerda), 0.02f);
-        EXPECT_EQ (pico (pad (1.0f).esquerda), 0.0f);
-        EXPECT_EQ (pico (pad (1.0f).direita), 0.0f);
+    const auto pad = [] (float glitch) {
+        return ouvir (96000, [glitch] (Quibador& m) {
+            mestreNeutro (m);
+            niveis (m, 0.0f);
+            m.pad = 0.3f;
+            m.glitch = glitch;
+        });
+    };
+    EXPECT_GT (pico (pad (0.0f).esquerda), 0.02f);
+    EXPECT_EQ (pico (pad (1.0f).esquerda), 0.0f);
+    EXPECT_EQ (pico (pad (1.0f).direita), 0.0f);
 
-        const auto mistura = [] (float glitch) {
-            return ouvir (96000, [glitch] (Quibador& m) {
-                mestreNeutro (m);
-                m.glitch = glitch;
-            });
-        };
-        const auto inteira = retencao (mistura (0.0f).esquerda);
-        const auto retida = retencao (mistura (1.0f).esquerda);
-        EXPECT_LT (inteira.parados, 96000 / 10);
-        EXPECT_GT (retida.parados, 96000 * 6 / 10);
-        const int fase = int (std::max_element (std::begin (retida.saltos), std::end (retida.saltos)) - std::begin (retida.saltos));
-        EXPECT_GT (retida.saltos[fase], 1000) << "a jump every 10 samples";
-        for (int k = 0; k < 10; ++k)
+    const auto mistura = [] (float glitch) {
+        return ouvir (96000, [glitch] (Quibador& m) {
+            mestreNeutro (m);
+            m.glitch = glitch;
+        });
+    };
+    const auto inteira = retencao (mistura (0.0f).esquerda);
+    const auto retida = retencao (mistura (1.0f).esquerda);
+    EXPECT_LT (inteira.parados, 96000 / 10);
+    EXPECT_GT (retida.parados, 96000 * 6 / 10);
+    const int fase = int (std::max_element (std::begin (retida.saltos), std::end (retida.saltos)) - std::begin (retida.saltos));
+    EXPECT_GT (retida.saltos[fase], 1000) << "a jump every 10 samples";
+    for (int k = 0; k < 10; ++k)
+    {
+        if (k != fase)
         {
-            if (k != fase)
-            {
-                EXPECT_EQ (retida.saltos[k], 0) << "phase " << k << ": the signal only moves every 10 samples";
-            }
+            EXPECT_EQ (retida.saltos[k], 0) << "phase " << k << ": the signal only moves every 10 samples";
         }
     }
+}
 
+TEST (EngineControls, VolumeSpansThirtyDecibelsWithUnityAt07)
+{
     // Volume: 30 dB over the knob's travel, unity at 0.7 (measured on a quiet pad, where the output
     // clipper is still linear).
+    const auto pad = [] (float volume) {
+        return ouvir (48000, [volume] (Quibador& m) {
+            mestreNeutro (m);
+            niveis (m, 0.0f);
+            m.pad = 0.3f;
+            m.volume = volume;
+        });
+    };
+    const auto unidade = pad (0.7f);
+    for (const auto& [volume, db] : { std::pair { 1.0f, 9.0 }, std::pair { 0.0f, -21.0 } })
     {
-        const auto pad = [] (float volume) {
-            return ouvir (48000, [volume] (Quibador& m) {
-                mestreNeutro (m);
-                niveis (m, 0.0f);
-                m.pad = 0.3f;
-                m.volume = volume;
-            });
-        };
-        const auto unidade = pad (0.7f);
-        for (const auto& [volume, db] : { std::pair { 1.0f, 9.0 }, std::pair { 0.0f, -21.0 } })
-        {
-            const auto r = razao (pad (volume), unidade);
-            EXPECT_NEAR (decibeis (r.ganho), db, 0.1) << volume;
-            EXPECT_LT (r.desvio, 0.01) << volume;
-        }
+        const auto r = razao (pad (volume), unidade);
+        EXPECT_NEAR (decibeis (r.ganho), db, 0.1) << volume;
+        EXPECT_LT (r.desvio, 0.01) << volume;
     }
+}
 
+TEST (EngineControls, FullRoomAndEchoLeaveTheDryAtItsShareUntilTheFirstReflection)
+{
     // Room and echo both full: until the room's first reflection (43 ms, after the tape's 4 ms) the dry
     // sound alone comes out, at 0.55 * 0.6 of its level.
-    {
-        const auto mistura = [] (float efeitos) {
-            return ouvir (2400, [efeitos] (Quibador& m) {
-                mestreNeutro (m);
-                niveis (m, 0.2f);
-                m.espaco = efeitos;
-                m.eco = efeitos;
-            });
-        };
-        const auto r = razao (mistura (1.0f), mistura (0.0f), 192, 192 + 2060);
-        EXPECT_NEAR (r.ganho, 0.55 * 0.6, 0.002);
-        EXPECT_LT (r.desvio, 0.01);
-    }
+    const auto mistura = [] (float efeitos) {
+        return ouvir (2400, [efeitos] (Quibador& m) {
+            mestreNeutro (m);
+            niveis (m, 0.2f);
+            m.espaco = efeitos;
+            m.eco = efeitos;
+        });
+    };
+    const auto r = razao (mistura (1.0f), mistura (0.0f), 192, 192 + 2060);
+    EXPECT_NEAR (r.ganho, 0.55 * 0.6, 0.002);
+    EXPECT_LT (r.desvio, 0.01);
+}
 
+TEST (EngineControls, TheFullRoomRingsForSevenSeconds)
+{
     // The full room rings for 7 s (60 dB): one second of drums, then the transport stops and the tail
     // is measured from 2 s to 6 s. Without room nothing is left by then.
-    {
-        const auto cauda = [] (float espaco) {
-            return ouvir (
-                48000 * 7, [espaco] (Quibador& m) {
-                    mestreNeutro (m);
-                    niveis (m, 0.0f);
-                    m.bateria = 0.2f;
-                    m.volume = 0.3f;
-                    m.espaco = espaco;
-                },
-                120.0, 0.0, 48000);
-        };
-        const auto sala = cauda (1.0f);
-        const double queda = nivelDb (sala.esquerda, 96000, 120000) - nivelDb (sala.esquerda, 288000, 312000);
-        EXPECT_NEAR (queda, 4.0 * 60.0 / 7.0, 2.0);
-        EXPECT_GT (nivelDb (sala.esquerda, 288000, 312000), -110.0);
-        EXPECT_LT (nivelDb (cauda (0.0f).esquerda, 96000, 120000), -120.0);
-    }
+    const auto cauda = [] (float espaco) {
+        return ouvir (
+            48000 * 7, [espaco] (Quibador& m) {
+                mestreNeutro (m);
+                niveis (m, 0.0f);
+                m.bateria = 0.2f;
+                m.volume = 0.3f;
+                m.espaco = espaco;
+            },
+            120.0, 0.0, 48000);
+    };
+    const auto sala = cauda (1.0f);
+    const double queda = nivelDb (sala.esquerda, 96000, 120000) - nivelDb (sala.esquerda, 288000, 312000);
+    EXPECT_NEAR (queda, 4.0 * 60.0 / 7.0, 2.0);
+    EXPECT_GT (nivelDb (sala.esquerda, 288000, 312000), -110.0);
+    EXPECT_LT (nivelDb (cauda (0.0f).esquerda, 96000, 120000), -120.0);
+}
 
+TEST (EngineControls, DetuneSpreadsThePad)
+{
     // Without detune the pad is the same on both sides; with it, it is spread.
     for (const float detune : { 0.0f, 0.4f })
     {
@@ -326,32 +361,53 @@ TEST (EngineState, DerivedValuesAtTheEndsOfTheirControls)
         EXPECT_GT (pico (pad.esquerda), 0.05f);
         EXPECT_EQ (pad.esquerda == pad.direita, detune == 0.0f) << detune;
     }
+}
 
+TEST (EngineControls, VhsDullsTheTopAndHissesOverSilence)
+{
     // VHS at 1 dulls the top end and hisses over silence; at 0 there is no hiss.
+    const auto fita = [] (float vhs, float nivel) {
+        return ouvir (96000, [vhs, nivel] (Quibador& m) {
+            mestreNeutro (m);
+            niveis (m, nivel);
+            m.vhs = vhs;
+        });
+    };
+    EXPECT_LT (agudosDb (fita (1.0f, 0.3f).esquerda), agudosDb (fita (0.0f, 0.3f).esquerda) - 4.0);
+    EXPECT_GT (pico (fita (1.0f, 0.0f).esquerda), 0.001f);
+    EXPECT_EQ (pico (fita (0.0f, 0.0f).esquerda), 0.0f);
+}
+
+TEST (Space, AnImpulseDecaysSixtyDecibelsInTheDecayTime)
+{
+    // The level one decay time after another, over windows of 50 ms of the tail (the damping takes the top
+    // end away sooner, so the tail's low end sets the pace).
+    for (const float tempo : { 0.5f, 1.0f, 3.0f })
     {
-        const auto fita = [] (float vhs, float nivel) {
-            return ouvir (96000, [vhs, nivel] (Quibador& m) {
-                mestreNeutro (m);
-                niveis (m, nivel);
-                m.vhs = vhs;
-            });
+        Espaco e;
+        e.prepare (48000.0f);
+        const int n = int (48000.0f * (2.0f * tempo + 0.3f));
+        std::vector<float> impulso (size_t (n), 0.0f), l (size_t (n), 0.0f), r (size_t (n), 0.0f);
+        impulso[0] = 1.0f;
+        e.processar (impulso.data(), tempo, l.data(), r.data(), n);
+        const auto nivel = [&] (float t) {
+            double soma = 0.0;
+            const int de = int (48000.0f * t), ate = de + 2400;
+            for (int i = de; i < ate; ++i)
+                soma += double (l[size_t (i)]) * l[size_t (i)] + double (r[size_t (i)]) * r[size_t (i)];
+            return 10.0 * std::log10 (soma / (ate - de));
         };
-        EXPECT_LT (agudosDb (fita (1.0f, 0.3f).esquerda), agudosDb (fita (0.0f, 0.3f).esquerda) - 4.0);
-        EXPECT_GT (pico (fita (1.0f, 0.0f).esquerda), 0.001f);
-        EXPECT_EQ (pico (fita (0.0f, 0.0f).esquerda), 0.0f);
+        const double queda = nivel (tempo * 0.5f) - nivel (tempo * 1.5f);
+        EXPECT_NEAR (queda, 60.0, 6.0) << tempo;
     }
 }
 
-TEST (Space, LineGainsFollowTheDecayTime)
+TEST (Space, LineGainsAreComputedOnlyForANewDecayTime)
 {
     Espaco e;
     e.prepare (48000.0f);
     float l, r;
-    e.tick (0.0f, 0.5f, l, r);
-    EXPECT_NEAR (e.ganhoLinha[0], std::pow (10.0f, -3.0f * 2069.0f / 24000.0f), 1e-6f);
-    EXPECT_NEAR (e.ganhoLinha[0], 0.551f, 0.001f);
     e.tick (0.0f, 7.0f, l, r);
-    EXPECT_NEAR (e.ganhoLinha[7], 0.9084f, 0.0001f);
     e.ganhoLinha[7] = 2.0f;
     e.tick (0.0f, 7.0f, l, r);
     EXPECT_EQ (e.ganhoLinha[7], 2.0f) << "the same decay time does not recompute the gains";

@@ -77,7 +77,16 @@ juce::MidiBuffer notaEntrada (int nota, int amostra)
 }
 } // namespace
 
-TEST_F (PluginFixture, MidiOutIsOffByDefaultAndKeptInTheSavedState)
+// The suites by area: the switch and its saved state; where each part's notes go; notes always paired; the
+// audio untouched.
+class MidiOutSwitch : public PluginFixture
+{
+};
+class MidiOutParts : public PluginFixture
+{
+};
+
+TEST_F (MidiOutSwitch, OffByDefaultAndKeptInTheSavedState)
 {
     EXPECT_FALSE (processador.saidaMidi());
     host.tocando = true;
@@ -115,7 +124,7 @@ TEST_F (PluginFixture, MidiOutIsOffByDefaultAndKeptInTheSavedState)
 // Each part on its channel, each note at the sample where the engine starts it: from position 0 at 120 BPM
 // and 48 kHz a sixteenth is 6000 samples, so every drum, bass and arpeggio note starts and every drum ends on
 // a multiple of 6000, whatever the block size; the counts are the engine's own hit counters.
-TEST_F (PluginFixture, MidiOutPlaysEveryPartOnItsChannelAtTheEnginesSamples)
+TEST_F (MidiOutParts, EveryPartOnItsChannelAtTheEnginesSamples)
 {
     processador.definirSaidaMidi (true);
     processador.definirParametro (P_ARRANJO, 0.0f);
@@ -173,7 +182,7 @@ TEST_F (PluginFixture, MidiOutPlaysEveryPartOnItsChannelAtTheEnginesSamples)
 // program changes and track pulls, played keys, bypassed stretches, a new rate, release, and the switch
 // turned off and on: the output is always a well-formed stream (no second on, no off without its on,
 // inside the block, ordered), and once the host stops nothing is left sounding.
-TEST (MidiOut, RandomBlocksNeverLeaveANoteHanging)
+TEST (MidiOutNotePairs, RandomBlocksNeverLeaveANoteHanging)
 {
     QuibadorProcessor p;
     p.definirSaidaMidi (true);
@@ -253,7 +262,7 @@ TEST (MidiOut, RandomBlocksNeverLeaveANoteHanging)
     EXPECT_EQ (receptor.numSoando(), 0) << "a stop leaves no note on";
 }
 
-TEST (MidiOut, SwitchedOffWhileNotesSoundEndsThemInTheNextBlock)
+TEST (MidiOutNotePairs, SwitchedOffWhileNotesSoundEndsThemInTheNextBlock)
 {
     QuibadorProcessor p;
     p.definirSaidaMidi (true);
@@ -297,7 +306,7 @@ TEST (MidiOut, SwitchedOffWhileNotesSoundEndsThemInTheNextBlock)
 }
 
 // The audio does not depend on the switch: the same blocks with it on and off give the same bits.
-TEST (MidiOut, TheAudioIsTheSameWithItOnOrOff)
+TEST (MidiOutAudio, TheSameWithItOnOrOff)
 {
     QuibadorProcessor ligado, desligado;
     ligado.definirSaidaMidi (true);

@@ -1,6 +1,8 @@
 #include "Gravacao.h"
 #include "PluginFixture.h"
 
+#include <algorithm>
+
 using namespace quibador;
 
 namespace
@@ -67,7 +69,7 @@ TEST_F (Organizer, SnapsToTheScaleUpperNoteWinsTies)
         const auto melodia = gravacao.daParte (PARTE_MELODIA, antes);
         ASSERT_FALSE (melodia.empty()) << "note " << c.nota;
         EXPECT_EQ (melodia.back(), (NotaSaida { antes + 10, canal, c.esperado, true })) << "note " << c.nota << ": at once, still held";
-        EXPECT_EQ (processador.notaSegurada, c.nota);
+        EXPECT_EQ (soando (gravacao.notas), (std::set<std::pair<int, int>> { { canal, c.esperado } })) << "note " << c.nota << ": the one note sounding";
     }
 
     // Held with no end of its own: the host starting between two melody steps does not end it.
@@ -109,7 +111,9 @@ TEST_F (Organizer, RecordingOnTimeSoundsAtOnceAndAheadWaitsForTheStep)
     EXPECT_EQ (processador.contMelodia.load(), antes + 1);
     EXPECT_EQ (processador.passoGravado.load(), 7);
     EXPECT_EQ (processador.contGravado.load(), 1);
-    EXPECT_EQ (processador.notaSegurada, -1) << "recorded notes end by themselves";
+    const auto agora = soando (gravacao.notas);
+    EXPECT_TRUE (std::none_of (agora.begin(), agora.end(), [] (const auto& n) { return n.first == CANAIS_PARTES[PARTE_MELODIA]; }))
+        << "recorded notes end by themselves";
 
     // Back to 3.76: eighth 7.52 rounds to 8, ahead of its step; even step, so the magnet pulls it onto
     // the chord. Nothing sounds before the step (4.0, 5760 samples later); there the engine plays it.

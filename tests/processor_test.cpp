@@ -333,23 +333,6 @@ TEST_F (Processor, MissingOrNonFiniteTransportCountsAsAbsent)
         EXPECT_NEAR (double (retornoDoEco (tempo)), 18000.0, 480.0) << tempo;
 }
 
-namespace
-{
-// The notes still sounding after a stream of note-ons and offs, as (channel, note).
-std::set<std::pair<int, int>> soando (const std::vector<NotaSaida>& notas)
-{
-    std::set<std::pair<int, int>> s;
-    for (const auto& n : notas)
-    {
-        if (n.liga)
-            s.insert ({ n.canal, n.nota });
-        else
-            s.erase ({ n.canal, n.nota });
-    }
-    return s;
-}
-} // namespace
-
 TEST_F (Processor, WithoutPlayHeadTheEngineIsNeverClockedButNotesPlay)
 {
     processador.definirSaidaMidi (true);
@@ -359,7 +342,7 @@ TEST_F (Processor, WithoutPlayHeadTheEngineIsNeverClockedButNotesPlay)
     g.tocar (host, BLOCO, BLOCO, notaOn (60));
     EXPECT_FALSE (processador.tocando.load());
     EXPECT_EQ (g.notas, (std::vector<NotaSaida> { { 0, CANAIS_PARTES[PARTE_MELODIA], 60, true } })) << "the key sounds, nothing else";
-    EXPECT_EQ (processador.notaSegurada, 60);
+    EXPECT_EQ (soando (g.notas), (std::set<std::pair<int, int>> { { CANAIS_PARTES[PARTE_MELODIA], 60 } })) << "and holds";
     const auto e = eventos();
     ASSERT_EQ (e.size(), 1u);
     EXPECT_EQ (e[0].tipo, EVENTO_NOTA);
@@ -519,11 +502,11 @@ TEST_F (Processor, NoteOffReleasesOnlyTheHeldNote)
     EXPECT_EQ (g.notas, (std::vector<NotaSaida> { { 0, canal, 60, true }, { BLOCO, canal, 60, false }, { BLOCO, canal, 64, true } }));
     g.tocar (host, BLOCO, BLOCO, notaOff (60));
     EXPECT_EQ (g.notas.size(), 3u) << "the first key's note-off keeps the second note";
-    EXPECT_EQ (processador.notaSegurada, 64);
+    EXPECT_EQ (soando (g.notas), (std::set<std::pair<int, int>> { { canal, 64 } }));
     g.tocar (host, BLOCO, BLOCO, notaOn (64, 7, 0));
     EXPECT_EQ (g.notas.back(), (NotaSaida { 3 * BLOCO + 7, canal, 64, false })) << "velocity 0 is a note-off";
     EXPECT_EQ (g.notas.size(), 4u);
-    EXPECT_EQ (processador.notaSegurada, -1);
+    EXPECT_TRUE (soando (g.notas).empty());
 }
 
 TEST_F (Processor, ProcessorConsumesItsMidiAndIgnoresOtherMessages)

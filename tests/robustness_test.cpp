@@ -169,7 +169,6 @@ TEST (Robustness, HostileMidi)
     host.tocando = true;
     juce::Random sorteio (24600);
     juce::AudioBuffer<float> audio (2, 512);
-    int enviados = 0;
     for (int b = 0; b < 3000; ++b)
     {
         const int n = sorteio.nextInt (513);
@@ -202,7 +201,6 @@ TEST (Robustness, HostileMidi)
                 default: m = juce::MidiMessage::songPositionPointer (sorteio.nextInt (16384)); break;
             }
             midi.addEvent (m, pos);
-            ++enviados;
         }
         // raw bytes as a broken host might pack them: short, long, running status
         const juce::uint8 lixo[] = { juce::uint8 (0x80 + sorteio.nextInt (128)), juce::uint8 (sorteio.nextInt (256)) };
@@ -215,8 +213,20 @@ TEST (Robustness, HostileMidi)
         Evento e;
         while (p.lerEvento (e)) {}
     }
-    EXPECT_GT (enviados, 15000);
     EXPECT_GT (p.contGravado.load(), 100);
+    // After all that, a plain note is still organised and recorded, once.
+    {
+        juce::MidiBuffer silencio;
+        for (int canal = 1; canal <= 16; ++canal)
+            silencio.addEvent (juce::MidiMessage::allNotesOff (canal), 0);
+        host.processar (audio, silencio);
+        const int32_t antes = p.contGravado.load();
+        juce::MidiBuffer nota;
+        nota.addEvent (juce::MidiMessage::noteOn (1, 64, juce::uint8 (100)), 0);
+        nota.addEvent (juce::MidiMessage::noteOff (1, 64), 400);
+        host.processar (audio, nota);
+        EXPECT_EQ (p.contGravado.load(), antes + 1);
+    }
     verificarPublicados (p);
     for (const auto& passo : p.passos)
     {

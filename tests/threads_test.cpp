@@ -71,7 +71,7 @@ TEST (Threads, AudioThreadAgainstTheMessageThread)
         while (p.lerEvento (e)) {}
         // what the editor reads
         (void) p.compasso.load();
-        (void) p.onda[sorteio.nextInt (512)].load();
+        (void) p.onda[sorteio.nextInt (QuibadorProcessor::TAMANHO_ONDA)].load();
         Step passos[16];
         p.copiarPassos (passos);
         ++acoes;

@@ -96,10 +96,12 @@ void Osciloscopio::paint (juce::Graphics& g)
     g.drawHorizontalLine (int (meio), x0, x0 + w);
     juce::Path onda;
     const int pos = processador.posOnda.load();
-    for (int j = 0; j < 256; ++j)
+    // The older half of the ring.
+    constexpr int n = QuibadorProcessor::TAMANHO_ONDA, metade = n / 2;
+    for (int j = 0; j < metade; ++j)
     {
-        const float v = juce::jlimit (-1.0f, 1.0f, 1.6f * processador.onda[(pos + 256 + j) % 512].load (std::memory_order_relaxed));
-        const juce::Point<float> ponto (x0 + float (j) * w / 255.0f, meio - v * s / 2.0f);
+        const float v = juce::jlimit (-1.0f, 1.0f, 1.6f * processador.onda[(pos + metade + j) % n].load (std::memory_order_relaxed));
+        const juce::Point<float> ponto (x0 + float (j) * w / float (metade - 1), meio - v * s / 2.0f);
         if (j == 0)
             onda.startNewSubPath (ponto);
         else

@@ -24,6 +24,7 @@
 
 // Eight-lane values pass between inline functions only, never across a library boundary: the ABI note
 // GCC gives for them without AVX does not apply.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace quibador
@@ -278,3 +279,5 @@ QUIBADOR_SEMPRE_EM_LINHA float tan (float x) { return rapido::tan (rapido::todos
 } // namespace mat
 } // namespace QUIBADOR_MOTOR
 } // namespace quibador
+
+#pragma GCC diagnostic pop

@@ -53,8 +53,7 @@ void Quibador::prepare (double taxa)
     // Keep what the user set: the 23 inputs, the groove, the melody, one's own progression and the left
     // hand's chord.
     float entradas[NUM_ENTRADAS];
-    for (int i = 0; i < NUM_ENTRADAS; ++i)
-        entradas[i] = this->*ENTRADAS[i];
+    lerEntradas (entradas);
     const float swingSalvo = swing;
     const bool colcheiasSalvo = swingEmColcheias;
     const int32_t sentirSalvo = sentir;
@@ -67,8 +66,7 @@ void Quibador::prepare (double taxa)
 
     *this = Quibador();
 
-    for (int i = 0; i < NUM_ENTRADAS; ++i)
-        this->*ENTRADAS[i] = entradas[i];
+    definirEntradas (entradas);
     swing = swingSalvo;
     swingEmColcheias = colcheiasSalvo;
     sentir = sentirSalvo;

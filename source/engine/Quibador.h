@@ -399,6 +399,16 @@ public:
     // The 23 inputs in parameter order.
     static constexpr int NUM_ENTRADAS = 23;
     static float Quibador::*const ENTRADAS[NUM_ENTRADAS];
+    void lerEntradas (float (&valores)[NUM_ENTRADAS]) const
+    {
+        for (int i = 0; i < NUM_ENTRADAS; ++i)
+            valores[i] = this->*ENTRADAS[i];
+    }
+    void definirEntradas (const float (&valores)[NUM_ENTRADAS])
+    {
+        for (int i = 0; i < NUM_ENTRADAS; ++i)
+            this->*ENTRADAS[i] = valores[i];
+    }
 
     // The three stage groups of one sample, in the order process runs them (single-sample forms of the
     // run stages, for tests).

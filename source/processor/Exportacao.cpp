@@ -11,8 +11,9 @@ quibador::ArquivoMidi exportarMidi (const QuibadorProcessor& processador, const 
 {
     // The engine is large (its effect buffers): on the heap, and prepared only for its sequencer's sake.
     auto motor = std::make_unique<quibador::Quibador>();
-    for (int i = 0; i < quibador::NUM_PARAMS; ++i)
-        (*motor).*quibador::Quibador::ENTRADAS[i] = processador.valores[i]->load (std::memory_order_relaxed);
+    float valores[quibador::NUM_PARAMS];
+    processador.lerParametros (valores);
+    motor->definirEntradas (valores);
     processador.copiarGroove (*motor);
     motor->arranjo = pedido.faixa ? 1.0f : 0.0f;
     processador.copiarPassos (motor->passos);

@@ -63,8 +63,7 @@ Historico::Historico (QuibadorProcessor& p) : processador (p) {}
 Instantaneo Historico::fotografar() const
 {
     Instantaneo f;
-    for (int i = 0; i < quibador::NUM_PARAMS; ++i)
-        f.valores[i] = processador.valores[i]->load();
+    processador.lerParametros (f.valores);
     processador.copiarPassos (f.passos);
     f.programa = processador.getCurrentProgram();
     const auto g = processador.groove();

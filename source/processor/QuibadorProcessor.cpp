@@ -251,10 +251,17 @@ void QuibadorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     publicar (playing, tempo, pico);
 }
 
-void QuibadorProcessor::copiarParametros()
+void QuibadorProcessor::lerParametros (float (&destino)[quibador::NUM_PARAMS]) const
 {
     for (int i = 0; i < quibador::NUM_PARAMS; ++i)
-        motor.*quibador::PARAMS[i].entrada = valores[i]->load (std::memory_order_relaxed);
+        destino[i] = valores[i]->load (std::memory_order_relaxed);
+}
+
+void QuibadorProcessor::copiarParametros()
+{
+    float v[quibador::NUM_PARAMS];
+    lerParametros (v);
+    motor.definirEntradas (v);
     copiarGroove (motor);
     motor.derivar();
 
@@ -365,7 +372,7 @@ float QuibadorProcessor::renderizarBloco (juce::AudioBuffer<float>& buffer, cons
             {
                 const int32_t p = posOnda.load (std::memory_order_relaxed);
                 onda[p].store (esquerda, std::memory_order_relaxed);
-                posOnda.exchange ((p + 1) % 512);
+                posOnda.exchange ((p + 1) % TAMANHO_ONDA);
             }
         }
     };

@@ -127,6 +127,9 @@ public:
     // Message thread: takes the next queued event, if any.
     bool lerEvento (Evento& evento);
 
+    // The 23 parameters' raw values now (any thread).
+    void lerParametros (float (&destino)[quibador::NUM_PARAMS]) const;
+
     // The melody as a plain array, and a whole new melody handed to the audio thread.
     void copiarPassos (quibador::Step* destino) const;
     void escreverPassos (const quibador::Step* origem);
@@ -153,7 +156,9 @@ public:
     std::atomic<float> envMelodia { 0.0f };
     std::atomic<float> nivel { 0.0f };
     std::atomic<float> bpm { 120.0f };
-    std::atomic<float> onda[512] {};
+    // The last output samples (every fourth), a ring the terminal's oscilloscope reads.
+    static constexpr int TAMANHO_ONDA = 512;
+    std::atomic<float> onda[TAMANHO_ONDA] {};
     std::atomic<int32_t> posOnda { 0 };
 
     juce::AudioProcessorValueTreeState estado;
