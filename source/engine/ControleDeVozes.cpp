@@ -34,10 +34,7 @@ void Quibador::controlarVozes (int n)
     // What the pitches and the cut-offs need of each sample.
     float fases[CORRIDA][2]; // melody vibrato, pad sweep
     float notaMelodia[CORRIDA], tempoMelodia[CORRIDA], envFiltroBaixo[CORRIDA], envAcordes[CORRIDA];
-    envelopesDoBaixo (n, envFiltroBaixo);
-    envelopesDoArpejo (n);
-    envelopesDaMelodia (n, fases, notaMelodia, tempoMelodia);
-    envelopesDoPad (n, fases, envAcordes);
+    envelopes (n, fases, notaMelodia, tempoMelodia, envFiltroBaixo, envAcordes);
 
     // The two sines of two samples at once.
     float senos[CORRIDA][2];
@@ -49,116 +46,92 @@ void Quibador::controlarVozes (int n)
         coeficientesLentos (n, envFiltroBaixo, senos, envAcordes);
 }
 
-// Each voice's envelopes and slow phases go sample after sample, in locals over the run (the stores of
-// the controls would otherwise send them through memory every sample).
-
-// The bass: amplitude and filter envelopes, and the accent each note starts with.
-void Quibador::envelopesDoBaixo (int n, float* envFiltro)
-{
-    auto& b = vozBaixo;
-    const bool gate = b.gate;
-    float env = b.env, envF = b.envFiltro, acento = acentoBaixo;
-    for (int i = 0; i < n; ++i)
-    {
-        Controles& c = corrida.controles[i];
-        seguir (env, gate, cAtaqueBaixo, cSolturaBaixo);
-        envF *= 1.0f - cEnvFiltroBaixo;
-        acento *= 1.0f - cAcentoBaixo;
-        c.soa[0] = env > SILENCIO;
-        c.env[0] = env;
-        c.acento = acento;
-        envFiltro[i] = envF;
-    }
-    b.env = env;
-    b.envFiltro = envF;
-    acentoBaixo = acento;
-}
-
-// The arpeggio: amplitude and filter envelopes.
-void Quibador::envelopesDoArpejo (int n)
-{
-    auto& a = vozArpejo;
-    const bool gate = a.gate;
-    float env = a.env, envF = a.envFiltro;
-    for (int i = 0; i < n; ++i)
-    {
-        Controles& c = corrida.controles[i];
-        seguir (env, gate, cAtaqueArpejo, cSuave);
-        envF *= 1.0f - cEnvFiltroArpejo;
-        c.soa[1] = env > SILENCIO;
-        c.env[1] = env;
-        c.envFiltro[1] = envF;
-    }
-    a.env = env;
-    a.envFiltro = envF;
-}
-
-// The melody: the legato glide, amplitude and filter envelopes, the time since the note started (the
-// vibrato comes in after it) and the vibrato's phase.
-void Quibador::envelopesDaMelodia (int n, float (*fases)[2], float* nota, float* tempo)
+// The envelopes, the melody's glide and the slow phases of all four voices in one loop, sample after
+// sample (side by side, the recursions overlap in the processor), in locals over the run (the stores of
+// the controls would otherwise send every envelope through memory every sample). What the pitches and
+// the cut-offs need of each sample is kept.
+void Quibador::envelopes (int n, float (*fases)[2], float* notaMelodia, float* tempoMelodia, float* envFiltroBaixo, float* envAcordes)
 {
     const float dt = 1.0f / sampleRate;
+    auto& b = vozBaixo;
+    auto& a = vozArpejo;
     auto& m = vozMelodia;
-    const bool gate = m.gate;
-    const float alvo = m.alvo, glide = m.ligada ? cGlideMelodia : 1.0f;
-    float notaM = m.nota, env = m.env, envF = m.envFiltro, tempoM = m.tempo, vibrato = faseVibrato;
+
+    float envB = b.env, envFB = b.envFiltro, acento = acentoBaixo;
+    float envA = a.env, envFA = a.envFiltro;
+    float notaM = m.nota, envM = m.env, envFM = m.envFiltro, tempoM = m.tempo;
+    float envP = envPad, acordeP = envAcorde, vibrato = faseVibrato, lfo = faseLfoPad;
+    const bool gateB = b.gate, gateA = a.gate, gateM = m.gate, gateP = tocaPad && rodando;
+    const float glide = m.ligada ? cGlideMelodia : 1.0f;
     for (int i = 0; i < n; ++i)
     {
         Controles& c = corrida.controles[i];
-        notaM += (alvo - notaM) * glide;
-        seguir (env, gate, cAtaqueMelodia, cSolturaMelodia);
-        envF *= 1.0f - cEnvFiltroMelodia;
+        seguir (envB, gateB, cAtaqueBaixo, cSolturaBaixo);
+        envFB *= 1.0f - cEnvFiltroBaixo;
+        acento *= 1.0f - cAcentoBaixo;
+
+        seguir (envA, gateA, cAtaqueArpejo, cSuave);
+        envFA *= 1.0f - cEnvFiltroArpejo;
+
+        notaM += (m.alvo - notaM) * glide;
+        seguir (envM, gateM, cAtaqueMelodia, cSolturaMelodia);
+        envFM *= 1.0f - cEnvFiltroMelodia;
         tempoM += dt;
-        const bool soa = env > SILENCIO;
-        c.soa[2] = soa;
-        c.env[2] = env;
-        c.envFiltro[2] = envF;
-        if (soa)
+
+        // The pad sounds only while the host plays and the section lets it.
+        seguir (envP, gateP, cAtaquePad, cSolturaPad);
+
+        const bool soaB = envB > SILENCIO, soaA = envA > SILENCIO, soaM = envM > SILENCIO, soaP = envP > SILENCIO;
+        c.soa[0] = soaB;
+        c.soa[1] = soaA;
+        c.soa[2] = soaM;
+        c.soa[3] = soaP;
+        c.env[0] = envB;
+        c.env[1] = envA;
+        c.env[2] = envM;
+        c.envFiltro[1] = envFA;
+        c.envFiltro[2] = envFM;
+        c.acento = acento;
+
+        // Melody vibrato and the pad's slow sweep
+        if (soaM)
         {
             vibrato += 5.3f * dt;
             if (vibrato >= 1.0f)
                 vibrato -= 1.0f;
         }
-        fases[i][0] = vibrato;
-        nota[i] = notaM;
-        tempo[i] = tempoM;
-    }
-    m.nota = notaM;
-    m.env = env;
-    m.envFiltro = envF;
-    m.tempo = tempoM;
-    faseVibrato = vibrato;
-}
-
-// The pad: its envelope (it sounds only while the host plays and the section lets it), its slow sweep's
-// phase and its chord envelope; its cut-off takes the chord envelope before the sample, its level after.
-void Quibador::envelopesDoPad (int n, float (*fases)[2], float* envAcordes)
-{
-    const float dt = 1.0f / sampleRate;
-    const bool gate = tocaPad && rodando;
-    float env = envPad, acordeP = envAcorde, lfo = faseLfoPad;
-    for (int i = 0; i < n; ++i)
-    {
-        Controles& c = corrida.controles[i];
-        seguir (env, gate, cAtaquePad, cSolturaPad);
-        const bool soa = env > SILENCIO;
-        c.soa[3] = soa;
-        if (soa)
+        if (soaP)
         {
             lfo += 0.08f * dt;
             if (lfo >= 1.0f)
                 lfo -= 1.0f;
         }
+        fases[i][0] = vibrato;
         fases[i][1] = lfo;
+        notaMelodia[i] = notaM;
+        tempoMelodia[i] = tempoM;
+        envFiltroBaixo[i] = envFB;
         envAcordes[i] = acordeP;
-        if (soa)
+
+        // The pad's chord envelope moves on; its cut-off (above) took the value before, its level takes the new one.
+        if (soaP)
         {
             acordeP += (sustentoPad - acordeP) * cAcorde;
-            c.nivelPad = env * acordeP;
+            c.nivelPad = envP * acordeP;
         }
     }
-    envPad = env;
+    b.env = envB;
+    b.envFiltro = envFB;
+    acentoBaixo = acento;
+    a.env = envA;
+    a.envFiltro = envFA;
+    m.nota = notaM;
+    m.env = envM;
+    m.envFiltro = envFM;
+    m.tempo = tempoM;
+    envPad = envP;
     envAcorde = acordeP;
+    faseVibrato = vibrato;
     faseLfoPad = lfo;
 }
 

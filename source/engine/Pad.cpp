@@ -16,40 +16,37 @@ using namespace dsp;
 
 namespace
 {
-typedef mat::Quatro V4;
-typedef mat::Oito V8;
-
-inline V4 todos4 (float x) { return V4 { x, x, x, x }; }
+inline mat::Quatro todos4 (float x) { return mat::Quatro { x, x, x, x }; }
 
 // Four band-limited saws at once (the same arithmetic as serra, lane by lane); the phases advance. The
 // step dt is given (it changes only with the frequency), and the correction's divisions are done only
 // when a lane is within a step of the wrap.
-__attribute__ ((always_inline)) inline V4 serras (V4& fase, V4 dt)
+__attribute__ ((always_inline)) inline mat::Quatro serras (mat::Quatro& fase, mat::Quatro dt)
 {
     typedef int32_t I4 __attribute__ ((vector_size (16)));
-    const V4 p = fase;
+    const mat::Quatro p = fase;
     const I4 antes = p < dt;
     const I4 depois = p > 1.0f - dt;
-    V4 blep = todos4 (0.0f);
+    mat::Quatro blep = todos4 (0.0f);
     I4 alguma = antes | depois;
     if ((alguma[0] | alguma[1] | alguma[2] | alguma[3]) != 0)
     {
-        const V4 t1 = p / dt;
-        const V4 t2 = (p - 1.0f) / dt;
-        const V4 a = 2.0f * t1 - t1 * t1 - 1.0f;
-        const V4 d = t2 * t2 + 2.0f * t2 + 1.0f;
+        const mat::Quatro t1 = p / dt;
+        const mat::Quatro t2 = (p - 1.0f) / dt;
+        const mat::Quatro a = 2.0f * t1 - t1 * t1 - 1.0f;
+        const mat::Quatro d = t2 * t2 + 2.0f * t2 + 1.0f;
         blep = antes ? a : (depois ? d : todos4 (0.0f));
     }
-    const V4 y = 2.0f * p - 1.0f - blep;
-    const V4 adiante = p + dt;
+    const mat::Quatro y = 2.0f * p - 1.0f - blep;
+    const mat::Quatro adiante = p + dt;
     fase = adiante >= 1.0f ? adiante - 1.0f : adiante;
     return y;
 }
 
 // The phase step of four saws: their frequency over the rate, at most 0.45.
-__attribute__ ((always_inline)) inline V4 passos (V4 frequencia, float sampleRate)
+__attribute__ ((always_inline)) inline mat::Quatro passos (mat::Quatro frequencia, float sampleRate)
 {
-    const V4 bruto = frequencia / sampleRate;
+    const mat::Quatro bruto = frequencia / sampleRate;
     return todos4 (0.45f) < bruto ? todos4 (0.45f) : bruto;
 }
 
@@ -66,10 +63,10 @@ struct EntradaPad
 __attribute__ ((always_inline)) inline void padVetorial (VozPad (&vozes)[4], const EntradaPad* entrada, int n, float razao,
                                                          float w, float sampleRate, float* padE, float* padD)
 {
-    V4 fases[3];
+    mat::Quatro fases[3];
     for (int o = 0; o < 3; ++o)
-        fases[o] = V4 { vozes[0].fase[o], vozes[1].fase[o], vozes[2].fase[o], vozes[3].fase[o] };
-    V8 ic1 {}, ic2 {}, banda {}, agudo {};
+        fases[o] = mat::Quatro { vozes[0].fase[o], vozes[1].fase[o], vozes[2].fase[o], vozes[3].fase[o] };
+    mat::Oito ic1 {}, ic2 {}, banda {}, agudo {};
     for (int i = 0; i < 4; ++i)
     {
         ic1[i] = vozes[i].filtroE.ic1;
@@ -78,12 +75,12 @@ __attribute__ ((always_inline)) inline void padVetorial (VozPad (&vozes)[4], con
         ic2[i + 4] = vozes[i].filtroD.ic2;
     }
     // The steps are computed again only when the frequencies move (chord glides).
-    V4 f = todos4 (-1.0f), dt1 {}, dt2 {}, dt3 {};
+    mat::Quatro f = todos4 (-1.0f), dt1 {}, dt2 {}, dt3 {};
     for (int j = 0; j < n; ++j)
     {
         const EntradaPad& e = entrada[j];
         const CoefSvf& c = e.filtro;
-        V4 nova;
+        mat::Quatro nova;
         std::memcpy (&nova, e.frequencia, sizeof nova);
         const auto mudou = nova != f;
         if ((mudou[0] | mudou[1] | mudou[2] | mudou[3]) != 0)
@@ -93,16 +90,16 @@ __attribute__ ((always_inline)) inline void padVetorial (VozPad (&vozes)[4], con
             dt2 = passos (f, sampleRate);
             dt3 = passos (f * razao, sampleRate);
         }
-        const V4 s1 = serras (fases[0], dt1);
-        const V4 s2 = serras (fases[1], dt2);
-        const V4 s3 = serras (fases[2], dt3);
-        const V4 entradaE = s1 * (1.0f + w) + s2 + s3 * (1.0f - w);
-        const V4 entradaD = s1 * (1.0f - w) + s2 + s3 * (1.0f + w);
+        const mat::Quatro s1 = serras (fases[0], dt1);
+        const mat::Quatro s2 = serras (fases[1], dt2);
+        const mat::Quatro s3 = serras (fases[2], dt3);
+        const mat::Quatro entradaE = s1 * (1.0f + w) + s2 + s3 * (1.0f - w);
+        const mat::Quatro entradaD = s1 * (1.0f - w) + s2 + s3 * (1.0f + w);
 
-        const V8 x { entradaE[0], entradaE[1], entradaE[2], entradaE[3], entradaD[0], entradaD[1], entradaD[2], entradaD[3] };
-        const V8 d = x - ic2;
+        const mat::Oito x { entradaE[0], entradaE[1], entradaE[2], entradaE[3], entradaD[0], entradaD[1], entradaD[2], entradaD[3] };
+        const mat::Oito d = x - ic2;
         banda = c.a1 * ic1 + c.a2 * d;
-        const V8 grave = ic2 + c.a2 * ic1 + c.a3 * d;
+        const mat::Oito grave = ic2 + c.a2 * ic1 + c.a3 * d;
         ic1 = 2.0f * banda - ic1;
         ic2 = 2.0f * grave - ic2;
         agudo = x - c.k * banda - grave;

@@ -498,10 +498,7 @@ private:
 
     // Tonal voices: envelopes, then pitch, cut-off and filter coefficients of the voices that sound.
     void controlarVozes (int n);
-    void envelopesDoBaixo (int n, float* envFiltro);
-    void envelopesDoArpejo (int n);
-    void envelopesDaMelodia (int n, float (*fases)[2], float* nota, float* tempo);
-    void envelopesDoPad (int n, float (*fases)[2], float* envAcordes);
+    void envelopes (int n, float (*fases)[2], float* notaMelodia, float* tempoMelodia, float* envFiltroBaixo, float* envAcordes);
     void alturas (int n, const float* notaMelodia, const float* tempoMelodia, const float (*senos)[2]);
     void coeficientesExatos (int n, const float* envFiltroBaixo, const float (*senos)[2], const float* envAcordes);
     void coeficientesLentos (int n, const float* envFiltroBaixo, const float (*senos)[2], const float* acordes);
