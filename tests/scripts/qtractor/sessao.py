@@ -10,6 +10,10 @@ usage: sessao.py new LV2_URI SESSION_DIR OUT.qtr
          over the first two bars, which the plug-in records into its melody as the transport rolls
        sessao.py seq FILE.qtr
          prints the melody steps of the plug-in's state saved in FILE.qtr
+       sessao.py attr NAME FILE.qtr
+         prints the attribute NAME of the plug-in's state saved in FILE.qtr (seq, program, gravar, ...)
+       sessao.py state FILE.qtr
+         prints the plug-in's state saved in FILE.qtr (its XML)
 (Debian's python3.) Qtractor keeps an LV2 plug-in's state as a "config" element: base64 of Qt's
 qCompress (a 4-byte big-endian length, then zlib) of a Turtle preset whose state:state holds our
 StateString: the framework's base64 (its own alphabet, bits taken from the lowest) of the binary state (a
@@ -103,12 +107,19 @@ def cancao(texto):
     return texto[:onde[0]] + compactado + texto[onde[1]:]
 
 
-def passos(texto):
-    xml = estado(texto)[3][8:].rstrip(b"\0").decode()
-    m = re.search(r' seq="([^"]*)"', xml)
+def xml_do_estado(texto):
+    return estado(texto)[3][8:].rstrip(b"\0").decode()
+
+
+def atributo(texto, nome):
+    m = re.search(r'<state [^>]*?\b' + re.escape(nome) + r'="([^"]*)"', xml_do_estado(texto))
     if m is None:
-        sys.exit("no melody steps in the plug-in's saved state")
+        sys.exit(f"no {nome} in the plug-in's saved state")
     return m.group(1)
+
+
+def passos(texto):
+    return atributo(texto, "seq")
 
 
 def arquivo_midi(caminho):
@@ -150,6 +161,10 @@ def main():
         open(sys.argv[3], "w").write(tomada(open(sys.argv[2]).read(), sys.argv[3][:-len(".qtr")] + ".mid"))
     elif len(sys.argv) == 3 and sys.argv[1] == "seq":
         print(passos(open(sys.argv[2]).read()))
+    elif len(sys.argv) == 4 and sys.argv[1] == "attr":
+        print(atributo(open(sys.argv[3]).read(), sys.argv[2]))
+    elif len(sys.argv) == 3 and sys.argv[1] == "state":
+        print(xml_do_estado(open(sys.argv[2]).read()))
     else:
         sys.exit(__doc__)
 
