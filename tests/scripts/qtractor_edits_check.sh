@@ -73,23 +73,8 @@ usr1_save() {
 sleep 1
 usr1_save
 
-# The plug-in's editor: a double click on the plug-in in the track's plug-in list (under the track's bus,
-# on the left of Qtractor's window at this screen size) opens it at the screen's top left, unscaled (its
-# design canvas is its size). The intro it plays the first time is skipped by a click.
-xdotool mousemove 180 179 click --repeat 2 --delay 80 1
-for _ in $(seq 100); do xdotool search --name '^Quibador 24600' > /dev/null 2>&1 && break; sleep 0.1; done
-xdotool search --name '^Quibador 24600' > /dev/null 2>&1 || { shot no-editor; echo "FAIL: the plug-in's editor did not open"; exit 1; }
-sleep 2
-xdotool mousemove 590 400 click 1
-sleep 2.5
-shot editor
-echo "  title with the editor open: \"$(title edits.qtr)\""
-modified edits.qtr && save
-
-# Each edit: a name, the state's attribute it changes, and the clicks, on the editor's design canvas
-# (source/editor/Planta.h). The menu (a right click on the melody panel) lists its items under the click;
-# an item is chosen by a click once the menu has seen the mouse over it. Every click is made so: the mouse
-# moved there first, held a moment (a click at once after the move is now and then not taken).
+# A click, the mouse moved there first and held a moment (a click at once after the move is now and
+# then not taken).
 clicar() {
     xdotool mousemove "$1" "$2"
     sleep 0.5
@@ -97,6 +82,25 @@ clicar() {
     sleep 0.1
     xdotool mouseup "${3:-1}"
 }
+
+# The plug-in's editor: a double click on the plug-in in the track's plug-in list (under the track's bus,
+# on the left of Qtractor's window at this screen size) opens it at the screen's top left, unscaled (its
+# design canvas is its size). The intro it plays the first time covers the editor and takes its clicks
+# until it ends; its clock is the editor's frames, which a loaded machine draws slower than 30 a second,
+# so it is skipped by a click, and its fade-out let end.
+xdotool mousemove 180 179 click --repeat 2 --delay 80 1
+for _ in $(seq 100); do xdotool search --name '^Quibador 24600' > /dev/null 2>&1 && break; sleep 0.1; done
+xdotool search --name '^Quibador 24600' > /dev/null 2>&1 || { shot no-editor; echo "FAIL: the plug-in's editor did not open"; exit 1; }
+sleep 2
+clicar 630 345 # a bare spot of the harmony panel, should the intro be over already
+sleep 5
+shot editor
+echo "  title with the editor open: \"$(title edits.qtr)\""
+modified edits.qtr && save
+
+# Each edit: a name, the state's attribute it changes, and the clicks, on the editor's design canvas
+# (source/editor/Planta.h). The menu (a right click on the melody panel) lists its items under the click;
+# an item is chosen by a click once the menu has seen the mouse over it.
 menu() {
     clicar 600 600 3
     sleep 1
