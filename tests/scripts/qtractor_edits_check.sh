@@ -72,28 +72,37 @@ usr1_save() {
 }
 sleep 1
 usr1_save
+# The intro the editor plays the first time covers it and takes its clicks, and its clock is the editor's
+# frames, which a loaded machine draws far slower than 30 a second: the session is opened again with the
+# plug-in's state saved as one whose intro was shown (as any project saved after its editor opened).
+stop "$qtractor_pid"
+/usr/bin/python3 "$here/qtractor/sessao.py" set apresentado 1 "$sessao" "$work/apresentado.qtr"
+mv "$work/apresentado.qtr" "$sessao"
+start_qtractor "$sessao" "$out/qtractor.log"
+main=$(xdotool search --name "edits.qtr" | head -1)
+sleep 1
 
-# A click, the mouse moved there first and held a moment (a click at once after the move is now and
-# then not taken).
+# A click at X Y of the editor's window, the mouse moved there first and held a moment (a click at once
+# after the move is now and then not taken).
 clicar() {
-    xdotool mousemove "$1" "$2"
-    sleep 0.5
+    xdotool mousemove --window "$editor" "$1" "$2"
+    sleep "${ESPERA:-0.5}"
     xdotool mousedown "${3:-1}"
     sleep 0.1
     xdotool mouseup "${3:-1}"
 }
 
 # The plug-in's editor: a double click on the plug-in in the track's plug-in list (under the track's bus,
-# on the left of Qtractor's window at this screen size) opens it at the screen's top left, unscaled (its
-# design canvas is its size). The intro it plays the first time covers the editor and takes its clicks
-# until it ends; its clock is the editor's frames, which a loaded machine draws slower than 30 a second,
-# so it is skipped by a click, and its fade-out let end.
-xdotool mousemove 180 179 click --repeat 2 --delay 80 1
-for _ in $(seq 100); do xdotool search --name '^Quibador 24600' > /dev/null 2>&1 && break; sleep 0.1; done
-xdotool search --name '^Quibador 24600' > /dev/null 2>&1 || { shot no-editor; echo "FAIL: the plug-in's editor did not open"; exit 1; }
-sleep 2
-clicar 630 345 # a bare spot of the harmony panel, should the intro be over already
-sleep 5
+# on the left of Qtractor's window at this screen size) opens it unscaled (its design canvas is its size).
+xdotool mousemove --window "$main" 180 179 click --repeat 2 --delay 80 1
+editor=""
+for _ in $(seq 300); do
+    editor=$(xdotool search --name '^Quibador 24600' 2> /dev/null | head -1 || true)
+    [ -n "$editor" ] && break
+    sleep 0.1
+done
+[ -n "$editor" ] || { shot no-editor; echo "FAIL: the plug-in's editor did not open"; exit 1; }
+sleep 3
 shot editor
 echo "  title with the editor open: \"$(title edits.qtr)\""
 modified edits.qtr && save
@@ -103,8 +112,8 @@ modified edits.qtr && save
 # an item is chosen by a click once the menu has seen the mouse over it.
 menu() {
     clicar 600 600 3
-    sleep 1
-    clicar 687 "$1"
+    sleep 1.5
+    ESPERA=1.5 clicar 687 "$1"
 }
 edicoes=(
     "programa|program|clicar 427 264"
@@ -122,7 +131,7 @@ for edicao in "${edicoes[@]}"; do
     antes=$(attr "$atributo")
     $acao
     visto=0
-    for _ in $(seq 50); do modified edits.qtr && { visto=1; break; }; sleep 0.1; done
+    for _ in $(seq 100); do modified edits.qtr && { visto=1; break; }; sleep 0.1; done
     shot "edit-$n"
     if [ "$visto" = 0 ]; then
         echo "FAIL $nome: the session is not modified after the edit (title \"$(title edits.qtr)\")"
