@@ -50,7 +50,10 @@ rm -f "$out"/*.log "$out"/*.wav "$out"/*.qtr
 # JACK's transport to frame 0 while stopped, then rolling. With QUIBADOR_QTRACTOR_SALTO=1, located and
 # started at once from where it stood (after the first run, bar 9): the plug-in once started bars away that
 # way, until the position reader stopped carrying an unconfirmed guess on (now the loop and the song are in
-# step so too); the take's run is then not seen to modify the session, which is not looked into yet.
+# step so too). The take's run then often records nothing: Qtractor 0.9.31 at times misses a locate that
+# comes with the start and rolls on from where it stood (its clock reads 21.3 s after 4.5 s rolled from
+# 16.7 s), so the clip's two bars never play and the session rightly stays unmodified; when it does locate,
+# the take lacks the clip's first note.
 play_from_0() {
     if [ "${QUIBADOR_QTRACTOR_SALTO:-0}" = 1 ]; then
         printf 'locate 0\nplay\n' | jack_transport > /dev/null
