@@ -47,7 +47,7 @@ attr() { /usr/bin/python3 "$here/qtractor/sessao.py" attr "$1" "$sessao"; }
 shot() { xwd -root -silent > "$out/$1.xwd" 2> /dev/null || true; }
 
 /usr/bin/python3 "$here/qtractor/sessao.py" new "$uri" "$work/sessao" "$sessao"
-start_qtractor "$sessao" "$out/qtractor.log"
+start_qtractor "$sessao" "$out/qtractor-new.log"
 main=$(xdotool search --name "edits.qtr" | head -1)
 # Saves with Ctrl+S on Qtractor's main window, and waits until its title is no longer modified.
 save() {
@@ -105,7 +105,11 @@ done
 sleep 3
 shot editor
 echo "  title with the editor open: \"$(title edits.qtr)\""
-modified edits.qtr && save
+if modified edits.qtr; then
+    echo "FAIL: opening the plug-in's editor left the session modified"
+    failed=1
+    save
+fi
 
 # Each edit: a name, the state's attribute it changes, and the clicks, on the editor's design canvas
 # (source/editor/Planta.h). The menu (a right click on the melody panel) lists its items under the click;
