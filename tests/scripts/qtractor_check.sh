@@ -53,7 +53,7 @@ rm -f "$out"/*.log "$out"/*.wav "$out"/*.qtr
 # step so too). The take's run then often records nothing: Qtractor 0.9.31 at times misses a locate that
 # comes with the start and rolls on from where it stood (its clock reads 21.3 s after 4.5 s rolled from
 # 16.7 s), so the clip's two bars never play and the session rightly stays unmodified; when it does locate,
-# the take lacks the clip's first note.
+# it at times does not send the clip's first note (the plug-in's terminal shows the second note first).
 play_from_0() {
     if [ "${QUIBADOR_QTRACTOR_SALTO:-0}" = 1 ]; then
         printf 'locate 0\nplay\n' | jack_transport > /dev/null
