@@ -4,7 +4,7 @@
 # title), Ctrl+S must save it with the edit in the plug-in's state, and the session opened again must hold
 # the last state saved and not be modified. The edits: a program chosen with the program selector's arrow,
 # a melody step switched on, "DECRETO", "PUXAR FAIXA", the "GRAVAR" switch, and from the editor's menu the
-# live MIDI out and the left hand.
+# live MIDI out, the left hand, holding its chords only while keys are held, and undoing that.
 #   bash qtractor_edits_check.sh LV2_BUNDLE_DIR SEQ_VAZIO.so [OUT_DIR]
 # LV2_BUNDLE_DIR is the .lv2 bundle or a folder holding it; SEQ_VAZIO.so is our empty ALSA sequencer,
 # preloaded (Qtractor does not start its engine without /dev/snd/seq). The logs, the saved sessions and a
@@ -127,6 +127,8 @@ edicoes=(
     "GRAVAR|gravar|clicar 1098 610"
     "SAÍDA MIDI AO VIVO|saidaMidi|menu 668"
     "MÃO ESQUERDA|maoEsquerda|menu 699"
+    "SEGURAR SÓ ENQUANTO TOCA|segurarSoEnquanto|menu 744"
+    "DESFAZER (o último)|segurarSoEnquanto|menu 819"
 )
 n=0
 for edicao in "${edicoes[@]}"; do
