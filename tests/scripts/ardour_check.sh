@@ -3,7 +3,8 @@
 # per format, the transport rolled from 0 for 8 bars while audio tracks record each plug-in. The captures
 # must have a kick on every beat, a chord change at every bar line, and the same level bar by bar.
 # Then, for each format, an edit that only the plug-in knows of (a take recorded into its melody from
-# notes on its MIDI input) must leave Ardour's session modified, and rolling without notes must not.
+# notes on its MIDI input) must leave Ardour's session modified, and rolling without notes must not; the
+# session saved holds the take, and opened again gives it back.
 #   bash ardour_check.sh LV2_BUNDLE_DIR VST3_BUNDLE_PATH [OUT_DIR]
 # LV2_BUNDLE_DIR is the .lv2 bundle or a folder holding it. The captures (lv2.wav, vst3.wav) and the logs
 # stay in OUT_DIR, or in a new folder under /tmp whose name is printed.
@@ -202,6 +203,16 @@ modificada() {
     echo "$kind: session marked modified $quieto time(s) rolling without notes, $com time(s) rolling with a take recorded"
     [ "$quieto" -eq 0 ] || { echo "FAIL: $kind: Ardour's session was modified with nothing recorded"; exit 1; }
     [ "$com" -gt 0 ] || { echo "FAIL: $kind: a take recorded inside the plug-in did not modify Ardour's session"; exit 1; }
+    # Saved, the session holds the take; opened again and saved anew, the plug-in gives back the same.
+    local antes depois recarregada
+    antes=$(/usr/bin/python3 "$here/ardour/estado.py" "$work/dirty-$kind" antes)
+    depois=$(/usr/bin/python3 "$here/ardour/estado.py" "$work/dirty-$kind" dirty)
+    [ "$depois" != "$antes" ] || { echo "FAIL: $kind: the session saved after the take holds the melody from before it"; exit 1; }
+    cliente="" rodar_lua "reload-$kind" ardour7-lua -X "$here/ardour/recarregar.lua" "$work/dirty-$kind" dirty recarregada
+    recarregada=$(/usr/bin/python3 "$here/ardour/estado.py" "$work/dirty-$kind" recarregada)
+    echo "$kind: melody steps before the take $antes"
+    echo "$kind: saved after it               $depois"
+    [ "$recarregada" = "$depois" ] || { echo "FAIL: $kind: the session opened again gives the melody steps $recarregada"; exit 1; }
 }
 modificada LV2 "$uri"
 modificada VST3 "$uid"

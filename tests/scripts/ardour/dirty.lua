@@ -1,7 +1,8 @@
 -- Run by ardour7-lua: a fresh session with one MIDI track whose instrument is the plug-in, its MIDI input
 -- fed by a JACK MIDI port that plays notes. The session is saved, then rolled twice: with the track's MIDI
 -- input off (nothing reaches the plug-in: the session must stay clean) and on (the plug-in records the
--- notes into its melody, an edit no parameter carries: the session must be modified).
+-- notes into its melody, an edit no parameter carries: the session must be modified). The session as it
+-- was before the take is kept as the snapshot "antes"; after the take it is saved in place.
 -- Ardour's Lua cannot read the session's modified flag: the check preloads sujo.c, which appends a line to
 -- MARKS_FILE each time Ardour marks the session modified; this script appends its own marks there.
 -- arguments: SESSION_DIR LV2|VST3 URI-OR-UID MIDI_SOURCE_PORT MARKS_FILE
@@ -55,6 +56,8 @@ mt:set_input_active(true)
 Session:save_state("")
 sleep(0.5)
 mark("saved-again")
+Session:save_state("antes", false, false, false, false, false)
+sleep(0.5)
 roll(3)
 mark("rolled-with-notes")
 Session:save_state("")

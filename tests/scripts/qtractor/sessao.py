@@ -10,6 +10,12 @@ usage: sessao.py new LV2_URI SESSION_DIR OUT.qtr
          over the first two bars, which the plug-in records into its melody as the transport rolls
        sessao.py seq FILE.qtr
          prints the melody steps of the plug-in's state saved in FILE.qtr
+       sessao.py attr NAME FILE.qtr
+         prints the attribute NAME of the plug-in's state saved in FILE.qtr (seq, program, gravar, ...)
+       sessao.py set NAME VALUE IN.qtr OUT.qtr
+         IN.qtr with the attribute NAME of the plug-in's saved state set to VALUE
+       sessao.py state FILE.qtr
+         prints the plug-in's state saved in FILE.qtr (its XML)
 (Debian's python3.) Qtractor keeps an LV2 plug-in's state as a "config" element: base64 of Qt's
 qCompress (a 4-byte big-endian length, then zlib) of a Turtle preset whose state:state holds our
 StateString: the framework's base64 (its own alphabet, bits taken from the lowest) of the binary state (a
@@ -89,13 +95,10 @@ def estado(texto):
     return m.span(1), turtle, s.span(1), de64(s.group(1))
 
 
-def cancao(texto):
+def reescrever(texto, mudar):
+    """The session with the plug-in's saved state XML passed through mudar."""
     onde, turtle, onde_estado, binario = estado(texto)
-    xml = binario[8:].rstrip(b"\0").decode()
-    novo, n = re.subn(r'(<PARAM id="arranjo" value=")[^"]*(")', r"\g<1>1.0\2", xml)
-    if n != 1:
-        sys.exit("no arranjo parameter in the plug-in's saved state")
-    corpo = novo.encode() + b"\0"
+    corpo = mudar(binario[8:].rstrip(b"\0").decode()).encode() + b"\0"
     binario = binario[:4] + struct.pack("<I", len(corpo) - 1) + corpo
     turtle = turtle[:onde_estado[0]] + para64(binario) + turtle[onde_estado[1]:]
     dados = turtle.encode()
@@ -103,12 +106,37 @@ def cancao(texto):
     return texto[:onde[0]] + compactado + texto[onde[1]:]
 
 
-def passos(texto):
-    xml = estado(texto)[3][8:].rstrip(b"\0").decode()
-    m = re.search(r' seq="([^"]*)"', xml)
+def cancao(texto):
+    def mudar(xml):
+        novo, n = re.subn(r'(<PARAM id="arranjo" value=")[^"]*(")', r"\g<1>1.0\2", xml)
+        if n != 1:
+            sys.exit("no arranjo parameter in the plug-in's saved state")
+        return novo
+    return reescrever(texto, mudar)
+
+
+def definir(texto, nome, valor):
+    def mudar(xml):
+        novo, n = re.subn(r'(<state [^>]*?\b' + re.escape(nome) + r'=")[^"]*(")', lambda m: m.group(1) + valor + m.group(2), xml)
+        if n != 1:
+            sys.exit(f"no {nome} in the plug-in's saved state")
+        return novo
+    return reescrever(texto, mudar)
+
+
+def xml_do_estado(texto):
+    return estado(texto)[3][8:].rstrip(b"\0").decode()
+
+
+def atributo(texto, nome):
+    m = re.search(r'<state [^>]*?\b' + re.escape(nome) + r'="([^"]*)"', xml_do_estado(texto))
     if m is None:
-        sys.exit("no melody steps in the plug-in's saved state")
+        sys.exit(f"no {nome} in the plug-in's saved state")
     return m.group(1)
+
+
+def passos(texto):
+    return atributo(texto, "seq")
 
 
 def arquivo_midi(caminho):
@@ -150,6 +178,12 @@ def main():
         open(sys.argv[3], "w").write(tomada(open(sys.argv[2]).read(), sys.argv[3][:-len(".qtr")] + ".mid"))
     elif len(sys.argv) == 3 and sys.argv[1] == "seq":
         print(passos(open(sys.argv[2]).read()))
+    elif len(sys.argv) == 4 and sys.argv[1] == "attr":
+        print(atributo(open(sys.argv[3]).read(), sys.argv[2]))
+    elif len(sys.argv) == 6 and sys.argv[1] == "set":
+        open(sys.argv[5], "w").write(definir(open(sys.argv[4]).read(), sys.argv[2], sys.argv[3]))
+    elif len(sys.argv) == 3 and sys.argv[1] == "state":
+        print(xml_do_estado(open(sys.argv[2]).read()))
     else:
         sys.exit(__doc__)
 
