@@ -112,7 +112,7 @@ public:
     int32_t grauPendente = SEM_MAO;
     bool maoPendente = false;
 
-    // Sequencer state
+    // Sequencer state (Sequenciador.cpp)
     int64_t proximoPasso = -1;
     double ultimoPpq = -1e9;
 
@@ -121,7 +121,7 @@ public:
     // Where each drum's reported note ends (ppq): at the end of its sixteenth.
     double fimBateria[3] { -1.0, -1.0, -1.0 };
 
-    // Mixer: drums, bass, arpeggio, melody, pad
+    // Mixer: drums, bass, arpeggio, melody, pad (the group gains: CadeiaMestre.cpp)
     float ganhoSuave[5] {};
     float ganhoAlvo[5] {};
 
@@ -129,7 +129,7 @@ public:
     bool tocaBateria = true, tocaBaixo = true, tocaArpejo = true, tocaMelodia = true, tocaPad = true;
     bool virada = false;
 
-    // Drums
+    // Drums (Bateria.cpp)
     float bumboT = 9.0f;
     float bumboVel = 0.0f;
     float bumboFase = 0.0f;
@@ -143,7 +143,8 @@ public:
     Svf chimbalFiltro;
     uint32_t ruido = 1313;
 
-    // Tonal voices
+    // Tonal voices: their controls (ControleDeVozes.cpp), bass, arpeggio and melody (VozesTonais.cpp),
+    // the pad (Pad.cpp)
     Voz vozBaixo;
     Voz vozArpejo;
     Voz vozMelodia;
@@ -158,7 +159,7 @@ public:
     float cAcorde = 0.0f;
     bool padComAcorde = false;
 
-    // Effects
+    // The master chain's effects (CadeiaMestre.cpp) and the room (Espaco)
     Espaco sala;
     std::vector<float> ecoE, ecoD;
     std::vector<float> capturaE, capturaD;
