@@ -58,6 +58,10 @@ public:
             reprodutor->processador().semAbertura = true;
         if (opcoes.seguirJack)
             reprodutor->seguirJack (true);
+        if (opcoes.relogioEntra)
+            reprodutor->seguirRelogioMidi (true);
+        if (opcoes.relogioSai)
+            reprodutor->enviarRelogioMidi (true);
 
         janela = std::make_unique<JanelaStandalone> (*reprodutor);
         janela->setVisible (true);

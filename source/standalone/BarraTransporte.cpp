@@ -32,7 +32,8 @@ BarraTransporte::BarraTransporte (Reprodutor& r) : reprodutor (r)
         botao->setWantsKeyboardFocus (false);
         addAndMakeVisible (botao);
     }
-    seguirJack.setWantsKeyboardFocus (false);
+    for (auto* chave : { &seguirJack, &relogioEntra, &relogioSai })
+        chave->setWantsKeyboardFocus (false);
 
     tocar.setButtonText ("TOCAR");
     tocar.setTooltip ("Tocar / parar (barra de espaço)");
@@ -72,6 +73,14 @@ BarraTransporte::BarraTransporte (Reprodutor& r) : reprodutor (r)
     seguirJack.setToggleState (reprodutor.seguindoJack(), juce::dontSendNotification);
     seguirJack.onClick = [this] { reprodutor.seguirJack (seguirJack.getToggleState()); };
     addAndMakeVisible (seguirJack);
+    relogioEntra.setButtonText ("CLOCK IN");
+    relogioEntra.setTooltip (juce::String::fromUTF8 (u8"Seguir o clock MIDI que entra em \"Quibador 24600 clock:clock_in\" (JACK)"));
+    relogioEntra.onClick = [this] { reprodutor.seguirRelogioMidi (relogioEntra.getToggleState()); atualizar(); };
+    addAndMakeVisible (relogioEntra);
+    relogioSai.setButtonText ("CLOCK OUT");
+    relogioSai.setTooltip (juce::String::fromUTF8 (u8"Mandar o transporte como clock MIDI por \"Quibador 24600 clock:clock_out\" (JACK)"));
+    relogioSai.onClick = [this] { reprodutor.enviarRelogioMidi (relogioSai.getToggleState()); };
+    addAndMakeVisible (relogioSai);
 
     atualizar();
     startTimerHz (30);
@@ -105,7 +114,12 @@ void BarraTransporte::resized()
     r.removeFromRight (12);
     groove.setBounds (r.removeFromRight (150));
     r.removeFromRight (12);
-    seguirJack.setBounds (r.removeFromRight (230));
+    seguirJack.setBounds (r.removeFromRight (200));
+    r.removeFromRight (8);
+    // The MIDI clock's switches, one over the other.
+    auto relogio = r.removeFromRight (96);
+    relogioEntra.setBounds (relogio.removeFromTop (relogio.getHeight() / 2));
+    relogioSai.setBounds (relogio);
     posicao.setBounds (r.removeFromLeft (110));
     r.removeFromLeft (8);
     secao.setBounds (r);
@@ -122,9 +136,14 @@ void BarraTransporte::atualizar()
     const bool jack = reprodutor.jackDisponivel();
     seguirJack.setEnabled (jack);
     seguirJack.setToggleState (reprodutor.seguindoJack(), juce::dontSendNotification);
+    relogioEntra.setEnabled (jack);
+    relogioEntra.setToggleState (reprodutor.seguindoRelogioMidi(), juce::dontSendNotification);
+    relogioSai.setEnabled (jack);
+    relogioSai.setToggleState (reprodutor.enviandoRelogioMidi(), juce::dontSendNotification);
 
-    // Following a JACK timebase master, the tempo is theirs: shown, not edited.
-    const bool tempoDeFora = jack && reprodutor.seguindoJack() && relogio.tempo() != relogio.tempoPedido();
+    // Following a JACK timebase master or an incoming clock, the tempo is theirs: shown, not edited.
+    const bool tempoDeFora = (jack && reprodutor.seguindoJack() && relogio.tempo() != relogio.tempoPedido())
+                             || reprodutor.tempoDoRelogioMidi() > 0.0;
     tempo.setEnabled (! tempoDeFora);
     if (! tempo.isMouseButtonDown (true) && ! tempo.isParentOf (juce::Component::getCurrentlyFocusedComponent()))
         tempo.setValue (tempoDeFora ? relogio.tempo() : relogio.tempoPedido(), juce::dontSendNotification);

@@ -97,6 +97,10 @@ void Seguidor::receber (const uint8_t* bytes, int tamanho, int64_t quadro)
             break;
         case TIQUE:
         {
+            // After a silence of more than three ticks the old ones say nothing of the tempo now.
+            if (preenchidos > 0 && estado.quadrosPorTique > 0.0
+                && double (quadro - quadros[contagem % JANELA]) > 3.0 * estado.quadrosPorTique)
+                preenchidos = 0;
             ++contagem;
             const int i = int (contagem % JANELA);
             quadros[i] = quadro;
@@ -164,7 +168,7 @@ double Seguidor::Instantaneo::ppq (int64_t quadro) const
     if (! tocando || quadrosPorTique <= 0.0)
         return double (posicaoParada) / TIQUES_POR_SEMINIMA;
     double c = (double (quadro) - origem) / quadrosPorTique;
-    c = std::min (c, double (ultimaContagem + 1));
+    c = std::min (c, double (ultimaContagem + FOLGA));
     return (double (posicaoBase) + c - double (contagemBase)) / TIQUES_POR_SEMINIMA;
 }
 

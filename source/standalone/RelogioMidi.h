@@ -36,7 +36,9 @@ private:
 // Follows an incoming MIDI clock (one thread feeds it the messages with their absolute frames; reading the
 // position is for the same thread, or for another through `Instantaneo`). The tempo and the position come
 // from a straight line fitted to the last 24 ticks' frames, which smooths the clock's jitter and follows a
-// tempo change within a beat; the position never runs more than one tick past the last tick received.
+// tempo change within a beat; the position never runs more than three ticks past the last tick received (a
+// clock that vanishes without a stop stops the band within an eighth of a beat). After
+// a silence (a clock that stops with its transport) the fit starts again from the first tick.
 class Seguidor
 {
 public:
@@ -61,6 +63,7 @@ public:
 
 private:
     static constexpr int JANELA = 24;
+    static constexpr int FOLGA = 3; // ticks the position may run past the last one received
     Instantaneo estado;
     int64_t contagem = -1; // every tick received, running or not
     int64_t quadros[JANELA] {};

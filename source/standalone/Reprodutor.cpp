@@ -24,12 +24,17 @@ Reprodutor::Reprodutor (juce::PropertySet& a) : ajustes (a)
         processor->setStateInformation (estado.getData(), int (estado.getSize()));
     transporte.definirTempo (ajustes.getDoubleValue ("tempo", 120.0));
     querJack = ajustes.getBoolValue ("seguirJack", false);
+    querRelogioEntra = ! querJack && ajustes.getBoolValue ("relogioEntra", false);
+    querRelogioSai = ajustes.getBoolValue ("relogioSai", false);
+    relogioMidi.enviarRelogio (querRelogioSai);
 
     player.setProcessor (processor.get());
     silenciarJack();
     // Following JACK, its transport is there before the first block.
     if (querJack)
         jack.conectar();
+    if (querRelogioEntra || querRelogioSai)
+        relogioMidi.conectar();
     abrirDispositivos();
     deviceManager.addChangeListener (this);
     changeListenerCallback (&deviceManager);
@@ -96,6 +101,20 @@ bool Reprodutor::jackDisponivel() const { return dispositivoJack.load(); }
 
 void Reprodutor::verificarJack()
 {
+    if ((querRelogioEntra || querRelogioSai) && dispositivoJack)
+    {
+        if (! relogioMidi.conectado())
+        {
+            const auto agora = juce::Time::getMillisecondCounter();
+            if (ultimaTentativaRelogio == 0 || agora - ultimaTentativaRelogio >= 2000)
+            {
+                ultimaTentativaRelogio = agora;
+                if (! relogioMidi.conectar())
+                    std::cerr << "Quibador 24600: could not open the MIDI clock's JACK ports; trying again\n";
+            }
+        }
+        relogioMidi.ligarSincronia();
+    }
     if (! (querJack && dispositivoJack) || jack.conectado())
         return;
     const auto agora = juce::Time::getMillisecondCounter();
@@ -106,9 +125,28 @@ void Reprodutor::verificarJack()
         std::cerr << "Quibador 24600: could not reach JACK's transport; trying again\n";
 }
 
+void Reprodutor::seguirRelogioMidi (bool sim)
+{
+    querRelogioEntra = sim;
+    if (sim)
+        querJack = false;
+    ultimaTentativaRelogio = 0;
+    verificarJack();
+}
+
+void Reprodutor::enviarRelogioMidi (bool sim)
+{
+    querRelogioSai = sim;
+    relogioMidi.enviarRelogio (sim);
+    ultimaTentativaRelogio = 0;
+    verificarJack();
+}
+
 void Reprodutor::seguirJack (bool sim)
 {
     querJack = sim;
+    if (sim)
+        querRelogioEntra = false;
     ultimaTentativa = 0;
     verificarJack();
 }
@@ -143,6 +181,8 @@ void Reprodutor::salvar()
     ajustes.setValue ("estado", estado.toBase64Encoding());
     ajustes.setValue ("tempo", transporte.tempoPedido());
     ajustes.setValue ("seguirJack", querJack.load());
+    ajustes.setValue ("relogioEntra", querRelogioEntra.load());
+    ajustes.setValue ("relogioSai", querRelogioSai.load());
     if (auto xml = deviceManager.createStateXml())
         ajustes.setValue ("audioSetup", xml.get());
 }
@@ -175,10 +215,23 @@ void Reprodutor::audioDeviceIOCallbackWithContext (const float* const* entradas,
                                                    const juce::AudioIODeviceCallbackContext& contexto)
 {
     PosicaoJack posicaoJack;
-    if (querJack.load (std::memory_order_relaxed) && dispositivoJack.load (std::memory_order_relaxed)
-        && jack.consultar (posicaoJack))
-        cabeca.posicao = transporte.blocoJack (posicaoJack, amostras, taxa);
+    bool tocandoFora = false;
+    double ppqFora = 0.0, tempoFora = 0.0;
+    const bool noJack = dispositivoJack.load (std::memory_order_relaxed);
+    if (querRelogioEntra.load (std::memory_order_relaxed) && noJack
+        && relogioMidi.lerEntrada (amostras, tocandoFora, ppqFora, tempoFora, taxa))
+    {
+        cabeca.posicao = transporte.blocoExterno (tocandoFora, ppqFora, tempoFora, amostras, taxa);
+        tempoEntrando.store (cabeca.posicao.tempo, std::memory_order_relaxed);
+    }
     else
-        cabeca.posicao = transporte.bloco (amostras, taxa);
+    {
+        tempoEntrando.store (0.0, std::memory_order_relaxed);
+        if (querJack.load (std::memory_order_relaxed) && noJack && jack.consultar (posicaoJack))
+            cabeca.posicao = transporte.blocoJack (posicaoJack, amostras, taxa);
+        else
+            cabeca.posicao = transporte.bloco (amostras, taxa);
+    }
+    relogioMidi.publicarTransporte (cabeca.posicao.tocando, cabeca.posicao.ppq, cabeca.posicao.tempo, taxa);
     player.audioDeviceIOCallbackWithContext (entradas, numEntradas, saidas, numSaidas, amostras, contexto);
 }

@@ -2,6 +2,7 @@
 
 #include "CabecaStandalone.h"
 #include "Relogio.h"
+#include "RelogioJack.h"
 #include "TransporteJack.h"
 
 #include "../processor/QuibadorProcessor.h"
@@ -39,6 +40,16 @@ public:
     // connection is missing (a server started later, a failed first try).
     void verificarJack();
 
+    // MIDI clock over JACK (with JACK as the audio device): sending our transport, and following an
+    // incoming clock instead of our own transport or JACK's (one source at a time: following the clock
+    // stops following JACK's transport, and the other way round). Kept in the settings.
+    void seguirRelogioMidi (bool sim);
+    bool seguindoRelogioMidi() const { return querRelogioEntra.load(); }
+    void enviarRelogioMidi (bool sim);
+    bool enviandoRelogioMidi() const { return querRelogioSai.load(); }
+    // The incoming clock's tempo while it leads, else 0.
+    double tempoDoRelogioMidi() const { return tempoEntrando.load(); }
+
     // The framework's device selector, in a window of its own.
     void mostrarAjustes();
 
@@ -61,10 +72,14 @@ private:
     Relogio transporte;
     CabecaStandalone cabeca;
     TransporteJack jack;
+    RelogioJack relogioMidi;
+    std::atomic<bool> querRelogioEntra { false }, querRelogioSai { false };
+    std::atomic<double> tempoEntrando { 0.0 };
     std::atomic<bool> querJack { false };
     std::atomic<bool> dispositivoJack { false }; // the open audio device is JACK's
     double taxa = 48000.0;                       // audio thread
     juce::uint32 ultimaTentativa = 0;            // when verificarJack last tried, in ms
+    juce::uint32 ultimaTentativaRelogio = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Reprodutor)
 };
