@@ -250,7 +250,7 @@ TEST (StandaloneCommandLine, OptionsAndErrors)
         EXPECT_EQ (o.tempo, c.tempo);
     }
     EXPECT_NE (lerOpcoes ({ "--bogus" }).erro.find ("--bogus"), std::string::npos);
-    for (const char* opcao : { "--play", "--tempo", "--no-intro", "--follow-jack", "--clock-out", "--clock-in", "--help", "--version" })
+    for (const char* opcao : { "--play", "--tempo", "--no-intro", "--follow-jack", "--clock-out", "--clock-in", "--link", "--help", "--version" })
         EXPECT_NE (textoAjuda().find (opcao), std::string::npos) << opcao;
 
     // MIDI clock: out with any source, in instead of JACK's transport
@@ -259,4 +259,7 @@ TEST (StandaloneCommandLine, OptionsAndErrors)
     EXPECT_TRUE (relogio.relogioSai && relogio.relogioEntra);
     EXPECT_TRUE (lerOpcoes ({ "--follow-jack", "--clock-out" }).erro.empty());
     EXPECT_FALSE (lerOpcoes ({ "--follow-jack", "--clock-in" }).erro.empty()) << "one transport source at a time";
+    EXPECT_TRUE (lerOpcoes ({ "--link" }).link);
+    EXPECT_FALSE (lerOpcoes ({ "--link", "--clock-in" }).erro.empty());
+    EXPECT_FALSE (lerOpcoes ({ "--link", "--follow-jack" }).erro.empty());
 }

@@ -62,6 +62,8 @@ public:
             reprodutor->seguirRelogioMidi (true);
         if (opcoes.relogioSai)
             reprodutor->enviarRelogioMidi (true);
+        if (opcoes.link)
+            reprodutor->seguirLink (true);
 
         janela = std::make_unique<JanelaStandalone> (*reprodutor);
         janela->setVisible (true);

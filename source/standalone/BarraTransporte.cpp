@@ -32,7 +32,7 @@ BarraTransporte::BarraTransporte (Reprodutor& r) : reprodutor (r)
         botao->setWantsKeyboardFocus (false);
         addAndMakeVisible (botao);
     }
-    for (auto* chave : { &seguirJack, &relogioEntra, &relogioSai })
+    for (auto* chave : { &seguirJack, &relogioEntra, &relogioSai, &link })
         chave->setWantsKeyboardFocus (false);
 
     tocar.setButtonText ("TOCAR");
@@ -81,6 +81,13 @@ BarraTransporte::BarraTransporte (Reprodutor& r) : reprodutor (r)
     relogioSai.setTooltip (juce::String::fromUTF8 (u8"Mandar o transporte como clock MIDI por \"Quibador 24600 clock:clock_out\" (JACK)"));
     relogioSai.onClick = [this] { reprodutor.enviarRelogioMidi (relogioSai.getToggleState()); };
     addAndMakeVisible (relogioSai);
+    link.setButtonText ("LINK");
+    link.setTooltip (juce::String::fromUTF8 (u8"Entrar na sessão Link da rede: tempo, fase do compasso e tocar/parar em comum"));
+    link.onClick = [this] { reprodutor.seguirLink (link.getToggleState()); atualizar(); };
+    addAndMakeVisible (link);
+    pares.setFont (juce::Font (12.0f));
+    pares.setColour (juce::Label::textColourId, ui::verde);
+    addAndMakeVisible (pares);
 
     atualizar();
     startTimerHz (30);
@@ -109,10 +116,10 @@ void BarraTransporte::resized()
     r.removeFromLeft (6);
     inicio.setBounds (r.removeFromLeft (86));
     r.removeFromLeft (12);
-    tempo.setBounds (r.removeFromLeft (170));
+    tempo.setBounds (r.removeFromLeft (150));
     ajustes.setBounds (r.removeFromRight (110));
     r.removeFromRight (12);
-    groove.setBounds (r.removeFromRight (150));
+    groove.setBounds (r.removeFromRight (120));
     r.removeFromRight (12);
     seguirJack.setBounds (r.removeFromRight (200));
     r.removeFromRight (8);
@@ -120,7 +127,12 @@ void BarraTransporte::resized()
     auto relogio = r.removeFromRight (96);
     relogioEntra.setBounds (relogio.removeFromTop (relogio.getHeight() / 2));
     relogioSai.setBounds (relogio);
-    posicao.setBounds (r.removeFromLeft (110));
+    r.removeFromRight (4);
+    // Link, its peers under it.
+    auto sessao = r.removeFromRight (72);
+    link.setBounds (sessao.removeFromTop (sessao.getHeight() / 2));
+    pares.setBounds (sessao);
+    posicao.setBounds (r.removeFromLeft (90));
     r.removeFromLeft (8);
     secao.setBounds (r);
 }
@@ -140,13 +152,19 @@ void BarraTransporte::atualizar()
     relogioEntra.setToggleState (reprodutor.seguindoRelogioMidi(), juce::dontSendNotification);
     relogioSai.setEnabled (jack);
     relogioSai.setToggleState (reprodutor.enviandoRelogioMidi(), juce::dontSendNotification);
+    link.setToggleState (reprodutor.seguindoLink(), juce::dontSendNotification);
+    const int n = reprodutor.paresLink();
+    pares.setText (reprodutor.seguindoLink() ? juce::String (n) + (n == 1 ? " PAR" : " PARES") : juce::String(),
+                   juce::dontSendNotification);
 
-    // Following a JACK timebase master or an incoming clock, the tempo is theirs: shown, not edited.
+    // Following a JACK timebase master or an incoming clock, the tempo is theirs: shown, not edited. In a
+    // Link session it is everyone's: shown, and edited (the change goes to the session).
     const bool tempoDeFora = (jack && reprodutor.seguindoJack() && relogio.tempo() != relogio.tempoPedido())
-                             || reprodutor.tempoDoRelogioMidi() > 0.0;
+                             || (reprodutor.tempoDoRelogioMidi() > 0.0 && ! reprodutor.seguindoLink());
     tempo.setEnabled (! tempoDeFora);
     if (! tempo.isMouseButtonDown (true) && ! tempo.isParentOf (juce::Component::getCurrentlyFocusedComponent()))
-        tempo.setValue (tempoDeFora ? relogio.tempo() : relogio.tempoPedido(), juce::dontSendNotification);
+        tempo.setValue (tempoDeFora || reprodutor.seguindoLink() ? relogio.tempo() : relogio.tempoPedido(),
+                        juce::dontSendNotification);
 
     posicao.setText (compassoBatida (relogio.ppq()), juce::dontSendNotification);
 

@@ -13,6 +13,7 @@ struct Opcoes
     bool seguirJack = false;     // --follow-jack: JACK's transport is the play head
     bool relogioSai = false;     // --clock-out: our transport as MIDI clock on JACK
     bool relogioEntra = false;   // --clock-in: an incoming MIDI clock on JACK is the play head
+    bool link = false;           // --link: join a Link session, which is then the play head
     bool ajuda = false;          // --help
     bool versao = false;         // --version
     std::string erro;            // not empty: what was wrong (the program then exits with code 2)

@@ -36,8 +36,11 @@ int Gerador::bloco (bool tocando, double ppq, double tempo, int n, double taxa, 
     }
 
     const double porQuadro = tempo / 60.0 / taxa;
-    // A start, or a jump of more than half a tick while playing: say where, then go on from there.
-    if (! tocava || std::abs (ppq - ppqEsperado) > 0.5 / TIQUES_POR_SEMINIMA)
+    // A start, or a jump while playing of more than half a tick and of more than two blocks (a block the
+    // sender missed only makes its ticks late, sent at once at the start of the next): say where, then go on
+    // from there.
+    const double salto = std::max (0.5 / TIQUES_POR_SEMINIMA, 2.0 * double (n) * porQuadro);
+    if (! tocava || std::abs (ppq - ppqEsperado) > salto)
     {
         if (tocava)
             escrever (mensagem (0, PARA));

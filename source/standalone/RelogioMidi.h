@@ -18,8 +18,8 @@ struct Mensagem
 
 // Sends the transport as MIDI clock, block after block (audio thread; no allocation). Tick k goes out at
 // the first frame at or past quarter note k / 24. Starting from 0 sends a start; from anywhere else, or
-// after a jump while playing, the song position of the next sixteenth and a continue, the ticks going
-// on from that sixteenth.
+// after a jump while playing (more than half a tick and two blocks), the song position of the next
+// sixteenth and a continue, the ticks going on from that sixteenth.
 class Gerador
 {
 public:

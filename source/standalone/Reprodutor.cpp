@@ -27,6 +27,8 @@ Reprodutor::Reprodutor (juce::PropertySet& a) : ajustes (a)
     querRelogioEntra = ! querJack && ajustes.getBoolValue ("relogioEntra", false);
     querRelogioSai = ajustes.getBoolValue ("relogioSai", false);
     relogioMidi.enviarRelogio (querRelogioSai);
+    if (! querJack && ! querRelogioEntra && ajustes.getBoolValue ("link", false))
+        link.ligar (true);
 
     player.setProcessor (processor.get());
     silenciarJack();
@@ -125,11 +127,26 @@ void Reprodutor::verificarJack()
         std::cerr << "Quibador 24600: could not reach JACK's transport; trying again\n";
 }
 
+void Reprodutor::seguirLink (bool sim)
+{
+    if (sim)
+    {
+        querJack = false;
+        querRelogioEntra = false;
+    }
+    link.ligar (sim);
+    if (sim)
+        link.definirTempo (transporte.tempoPedido());
+}
+
 void Reprodutor::seguirRelogioMidi (bool sim)
 {
     querRelogioEntra = sim;
     if (sim)
+    {
         querJack = false;
+        link.ligar (false);
+    }
     ultimaTentativaRelogio = 0;
     verificarJack();
 }
@@ -146,14 +163,19 @@ void Reprodutor::seguirJack (bool sim)
 {
     querJack = sim;
     if (sim)
+    {
         querRelogioEntra = false;
+        link.ligar (false);
+    }
     ultimaTentativa = 0;
     verificarJack();
 }
 
 void Reprodutor::alternar()
 {
-    if (querJack && dispositivoJack && jack.conectado())
+    if (link.ligada())
+        link.tocar (! link.tocando());
+    else if (querJack && dispositivoJack && jack.conectado())
     {
         if (transporte.tocando())
             jack.parar();
@@ -172,7 +194,12 @@ void Reprodutor::voltarAoInicio()
         transporte.voltarAoInicio();
 }
 
-void Reprodutor::definirTempo (double bpm) { transporte.definirTempo (bpm); }
+void Reprodutor::definirTempo (double bpm)
+{
+    transporte.definirTempo (bpm);
+    if (link.ligada())
+        link.definirTempo (transporte.tempoPedido());
+}
 
 void Reprodutor::salvar()
 {
@@ -183,6 +210,7 @@ void Reprodutor::salvar()
     ajustes.setValue ("seguirJack", querJack.load());
     ajustes.setValue ("relogioEntra", querRelogioEntra.load());
     ajustes.setValue ("relogioSai", querRelogioSai.load());
+    ajustes.setValue ("link", link.ligada());
     if (auto xml = deviceManager.createStateXml())
         ajustes.setValue ("audioSetup", xml.get());
 }
@@ -205,6 +233,7 @@ void Reprodutor::mostrarAjustes()
 void Reprodutor::audioDeviceAboutToStart (juce::AudioIODevice* dispositivo)
 {
     taxa = dispositivo->getCurrentSampleRate();
+    latenciaSaida = dispositivo->getOutputLatencyInSamples();
     player.audioDeviceAboutToStart (dispositivo);
 }
 
@@ -218,8 +247,13 @@ void Reprodutor::audioDeviceIOCallbackWithContext (const float* const* entradas,
     bool tocandoFora = false;
     double ppqFora = 0.0, tempoFora = 0.0;
     const bool noJack = dispositivoJack.load (std::memory_order_relaxed);
-    if (querRelogioEntra.load (std::memory_order_relaxed) && noJack
-        && relogioMidi.lerEntrada (amostras, tocandoFora, ppqFora, tempoFora, taxa))
+    if (link.bloco (amostras, taxa, latenciaSaida, tocandoFora, ppqFora, tempoFora))
+    {
+        cabeca.posicao = transporte.blocoExterno (tocandoFora, ppqFora, tempoFora, amostras, taxa);
+        tempoEntrando.store (cabeca.posicao.tempo, std::memory_order_relaxed);
+    }
+    else if (querRelogioEntra.load (std::memory_order_relaxed) && noJack
+             && relogioMidi.lerEntrada (amostras, tocandoFora, ppqFora, tempoFora, taxa))
     {
         cabeca.posicao = transporte.blocoExterno (tocandoFora, ppqFora, tempoFora, amostras, taxa);
         tempoEntrando.store (cabeca.posicao.tempo, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 #include "CabecaStandalone.h"
 #include "Relogio.h"
 #include "RelogioJack.h"
+#include "SessaoLink.h"
 #include "TransporteJack.h"
 
 #include "../processor/QuibadorProcessor.h"
@@ -47,8 +48,15 @@ public:
     bool seguindoRelogioMidi() const { return querRelogioEntra.load(); }
     void enviarRelogioMidi (bool sim);
     bool enviandoRelogioMidi() const { return querRelogioSai.load(); }
-    // The incoming clock's tempo while it leads, else 0.
+    // The incoming clock's or the Link session's tempo while it leads, else 0.
     double tempoDoRelogioMidi() const { return tempoEntrando.load(); }
+
+    // A Link session as the transport (off by default, kept in the settings): the band takes the
+    // session's tempo, bar phase and start/stop, and its own tempo, play and stop go to the session.
+    // Switching it on stops following JACK's transport or an incoming clock (and the other way round).
+    void seguirLink (bool sim);
+    bool seguindoLink() const { return link.ligada(); }
+    int paresLink() const { return link.pares(); }
 
     // The framework's device selector, in a window of its own.
     void mostrarAjustes();
@@ -75,6 +83,8 @@ private:
     RelogioJack relogioMidi;
     std::atomic<bool> querRelogioEntra { false }, querRelogioSai { false };
     std::atomic<double> tempoEntrando { 0.0 };
+    SessaoLink link;
+    int latenciaSaida = 0; // audio thread: samples from a block's start to the output
     std::atomic<bool> querJack { false };
     std::atomic<bool> dispositivoJack { false }; // the open audio device is JACK's
     double taxa = 48000.0;                       // audio thread

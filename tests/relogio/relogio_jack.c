@@ -1,12 +1,13 @@
 /* A JACK MIDI client for the MIDI clock check. It records what arrives at its input "in" with the
  * absolute frame of each message; with "gerar" it also sends a planned MIDI clock on its output "out":
- * a start two seconds in, 8 beats at 120 BPM, 8 at 90, 4 at 150, a stop, a second later the song
- * position of bar 9 (sixteenth 128) and a continue, 8 beats at 120 and a stop; each tick moved by up to
+ * a start two seconds in, 6 beats at 120 BPM, 6 at 90, 4 at 150, a stop, half a second later the song
+ * position of bar 9 (sixteenth 128) and a continue, 4 beats at 120 and a stop; each tick moved by up to
  * +-0.25 ms of jitter (a fixed pseudo-random sequence). A second input "ref" records the same way, so
  * that a clock sent by another of these clients and what follows it are read on one count of frames (a
  * client reading its own clock back through another would close a loop, which JACK delays by a cycle).
  * At the end it prints one line a message: "P frame status data1 data2" for what it sent, "S ..." for what
- * came to "ref" and "R ..." for what came to "in".
+ * came to "ref" and "R ..." for what came to "in", and "T frames seconds": the frames counted against the
+ * real time they took (up to the end of the last cycle, so a few milliseconds more).
  *
  * usage: relogio_jack SECONDS [gerar|ouvir] [CLIENT-NAME] */
 #include <jack/jack.h>
@@ -17,6 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #define MAXIMO 20000
@@ -35,13 +37,15 @@ static int noPlano, proxima;
 static volatile int numRecebidas, numReferencias;
 static int64_t origem = -1;
 static int gerar;
+static int64_t contados;
+static struct timespec primeiroCiclo;
 
 static void planejar (double taxa)
 {
     double quadro = 2.0 * taxa;
     uint32_t semente = 24600;
     plano[noPlano++] = (mensagem) { (int64_t) quadro, { 0xfa, 0, 0 }, 1 };
-    const double trechos[][2] = { { 120.0, 8 }, { 90.0, 8 }, { 150.0, 4 } };
+    const double trechos[][2] = { { 120.0, 6 }, { 90.0, 6 }, { 150.0, 4 } };
     for (int t = 0; t < 3; ++t)
     {
         const double periodo = 60.0 / trechos[t][0] / 24.0 * taxa;
@@ -54,12 +58,12 @@ static void planejar (double taxa)
         }
     }
     plano[noPlano++] = (mensagem) { (int64_t) quadro, { 0xfc, 0, 0 }, 1 };
-    quadro += taxa;
+    quadro += 0.5 * taxa;
     plano[noPlano++] = (mensagem) { (int64_t) quadro, { 0xf2, 128 & 0x7f, 128 >> 7 }, 3 };
     quadro += 0.1 * taxa;
     plano[noPlano++] = (mensagem) { (int64_t) quadro, { 0xfb, 0, 0 }, 1 };
     const double periodo = 60.0 / 120.0 / 24.0 * taxa;
-    for (int k = 0; k < 8 * 24; ++k)
+    for (int k = 0; k < 4 * 24; ++k)
     {
         plano[noPlano++] = (mensagem) { (int64_t) quadro, { 0xf8, 0, 0 }, 1 };
         quadro += periodo;
@@ -96,9 +100,10 @@ static int processar (jack_nframes_t n, void* nada)
     (void) nada;
     /* Frames counted here, cycle after cycle: on a loaded machine a late cycle would read the server's
      * frame timer already in the next one. */
-    static int64_t contados = 0;
     const int64_t inicio = contados;
     contados += n;
+    if (inicio == 0)
+        clock_gettime (CLOCK_MONOTONIC, &primeiroCiclo);
     if (origem < 0)
         origem = inicio;
 
@@ -136,6 +141,11 @@ int main (int argc, char** argv)
         return 1;
     usleep ((useconds_t) (atof (argv[1]) * 1e6));
     jack_deactivate (cliente);
+    struct timespec fim;
+    clock_gettime (CLOCK_MONOTONIC, &fim);
+    /* the server's frames against real time: a dummy server's rate drifts on a loaded machine */
+    printf ("T %lld %.6f\n", (long long) contados,
+            (double) (fim.tv_sec - primeiroCiclo.tv_sec) + 1e-9 * (double) (fim.tv_nsec - primeiroCiclo.tv_nsec));
     for (int i = 0; i < proxima; ++i)
         plano[i].quadro += origem;
     imprimir ("P", plano, proxima);
