@@ -16,6 +16,7 @@ PACKAGES=(
     libpng-dev libjpeg-dev zlib1g-dev libjack-jackd2-dev
     libgtest-dev fontconfig-config fonts-dejavu-core
     python3
+    ableton-link-dev # the Standalone joins Link sessions (header-only, with standalone asio)
 )
 # What the tests drive the plug-in with: an LV2 host library, LV2 tools, JACK and jalv, a virtual display;
 # what remakes the face layers and the intro clip, to check that they regenerate alike; Ardour, the Linux
@@ -24,7 +25,8 @@ PACKAGES=(
 # real-time test; Mesa's software OpenGL, to check the editor under a virtual display; and midicsv and
 # fluidsynth with a small General MIDI SoundFont, to read back and play the MIDI files the plug-in exports;
 # clang-format, which checks that our sources keep the house style (.clang-format); appstream, which
-# validates the package's AppStream description.
+# validates the package's AppStream description; LinkHut, a real Link peer for the Standalone's Link check
+# (in a network namespace of its own, set up with iproute2's `ip`).
 TEST_PACKAGES=(
     liblilv-dev lv2-dev serdi sordi lilv-utils jackd2 jalv xvfb xauth xdotool x11-apps sox
     librsvg2-bin espeak-ng libsox-fmt-base libgl1-mesa-dri
@@ -33,6 +35,7 @@ TEST_PACKAGES=(
     midicsv fluidsynth timgm6mb-soundfont
     clang-format
     appstream
+    ableton-link-utils iproute2
 )
 
 # What makes the Debian package: dpkg-shlibdeps computes its dependencies (CPack needs `file` to find the

@@ -196,6 +196,13 @@ std::vector<Bloco> sortearBlocos (int quantos, juce::Random& aleatorio)
                 b.midi.addEvent (juce::MidiMessage::noteOff (1, raiz + intervalo), pos + 200);
             }
         }
+        // Controllers, some of them mapped or being learned (MIDI learn), a burst of them now and then,
+        // with pitch bend and aftertouch among them.
+        for (int n = aleatorio.nextInt (4) == 0 ? 40 : 3; n > 0; --n)
+            b.midi.addEvent (juce::MidiMessage::controllerEvent (1 + aleatorio.nextInt (3), 70 + aleatorio.nextInt (8), aleatorio.nextInt (128)),
+                             aleatorio.nextInt (BLOCO + 8));
+        b.midi.addEvent (juce::MidiMessage::pitchWheel (1, aleatorio.nextInt (16384)), aleatorio.nextInt (BLOCO));
+        b.midi.addEvent (juce::MidiMessage::channelPressureChange (1, aleatorio.nextInt (128)), aleatorio.nextInt (BLOCO));
         const juce::uint8 sysex[40] {};
         b.midi.addEvent (juce::MidiMessage::createSysExMessage (sysex, 40), 5);
         blocos.push_back (std::move (b));
@@ -210,8 +217,8 @@ class TempoReal : public testing::TestWithParam<double>
 
 // At every sample rate: 2000 random blocks of the whole song on an audio thread, with live MIDI out on,
 // while the message thread changes programs, pulls tracks (and undoes them), restores a saved state, writes melodies, moves
-// parameters, switches MIDI out and reads the event queue. Not one processBlock allocates or makes a
-// system call; the MIDI that goes out never starts a note twice nor ends one it did not start.
+// parameters, switches MIDI out, asks for MIDI learn and reads the event queue; controllers in the blocks drive
+// mapped parameters. Not one processBlock allocates or makes a system call; the MIDI that goes out never starts a note twice nor ends one it did not start.
 TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
 {
     const double taxa = GetParam();
@@ -224,6 +231,8 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
     processador.setCurrentProgram (7);
     processador.puxarFaixa();
     processador.definirSaidaMidi (true);
+    processador.controlesMidi.mapear (0, 70, quibador::P_BRILHO); // MIDI learn: mapped controllers, learned anew below
+    processador.controlesMidi.mapear (1, 71, quibador::P_KEY);
     juce::MemoryBlock salvo;
     processador.getStateInformation (salvo);
     processador.setCurrentProgram (0);
@@ -286,7 +295,7 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
 
     // The message thread, meanwhile.
     juce::Random sorteio (11);
-    int acoes = 0, eventosMao = 0;
+    int acoes = 0, eventosMao = 0, aprendidos = 0;
     while (! terminou.load())
     {
         switch (sorteio.nextInt (5))
@@ -304,6 +313,14 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
                     processador.definirSaidaMidi (! processador.saidaMidi());
                 else if (sorteio.nextInt (8) == 0)
                     processador.definirGroove ({ 0.5f + 0.25f * sorteio.nextFloat(), sorteio.nextBool(), sorteio.nextInt (4) });
+                else if (sorteio.nextInt (6) == 0)
+                {
+                    // MIDI learn: a parameter learns the next controller, or forgets its own.
+                    if (sorteio.nextInt (4) == 0)
+                        processador.controlesMidi.esquecer (sorteio.nextInt (quibador::NUM_PARAMS));
+                    else
+                        processador.controlesMidi.aprender (sorteio.nextInt (quibador::NUM_PARAMS));
+                }
                 else if (sorteio.nextInt (9) == 0)
                 {
                     // The left hand's switches, its split, and one's own progression.
@@ -324,9 +341,13 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
             }
             default: processador.definirParametro (sorteio.nextInt (quibador::NUM_PARAMS), sorteio.nextFloat()); break;
         }
+        processador.avisarHost(); // as its timer does: the controllers' values to the host
         Evento e;
         while (processador.lerEvento (e))
+        {
             eventosMao += e.tipo == EVENTO_MAO ? 1 : 0;
+            aprendidos += e.tipo == EVENTO_APRENDIDO ? 1 : 0;
+        }
         ++acoes;
         std::this_thread::sleep_for (std::chrono::microseconds (300));
     }
@@ -344,6 +365,8 @@ TEST_P (TempoReal, ProcessBlockNeverAllocatesNorCallsTheSystem)
     EXPECT_GT (blocosComAbertura.load(), 0) << "the intro clip played while the host was stopped";
     EXPECT_GT (acoes, 0) << "the message thread worked while the audio thread rendered";
     EXPECT_GT (eventosMao, 0) << "left-hand chords were read on the audio thread";
+    EXPECT_GT (aprendidos, 0) << "controllers were learned on the audio thread";
+    EXPECT_FALSE (processador.controlesMidi.lista().empty()) << "controllers stayed mapped";
 }
 
 INSTANTIATE_TEST_SUITE_P (Taxas, TempoReal, testing::Values (8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0),

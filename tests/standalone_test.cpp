@@ -250,6 +250,16 @@ TEST (StandaloneCommandLine, OptionsAndErrors)
         EXPECT_EQ (o.tempo, c.tempo);
     }
     EXPECT_NE (lerOpcoes ({ "--bogus" }).erro.find ("--bogus"), std::string::npos);
-    for (const char* opcao : { "--play", "--tempo", "--no-intro", "--follow-jack", "--help", "--version" })
+    for (const char* opcao : { "--play", "--tempo", "--no-intro", "--follow-jack", "--clock-out", "--clock-in", "--link", "--help", "--version" })
         EXPECT_NE (textoAjuda().find (opcao), std::string::npos) << opcao;
+
+    // MIDI clock: out with any source, in instead of JACK's transport
+    const auto relogio = lerOpcoes ({ "--clock-out", "--clock-in" });
+    EXPECT_TRUE (relogio.erro.empty());
+    EXPECT_TRUE (relogio.relogioSai && relogio.relogioEntra);
+    EXPECT_TRUE (lerOpcoes ({ "--follow-jack", "--clock-out" }).erro.empty());
+    EXPECT_FALSE (lerOpcoes ({ "--follow-jack", "--clock-in" }).erro.empty()) << "one transport source at a time";
+    EXPECT_TRUE (lerOpcoes ({ "--link" }).link);
+    EXPECT_FALSE (lerOpcoes ({ "--link", "--clock-in" }).erro.empty());
+    EXPECT_FALSE (lerOpcoes ({ "--link", "--follow-jack" }).erro.empty());
 }

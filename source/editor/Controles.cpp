@@ -12,6 +12,13 @@ Knob::Knob()
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
 }
 
+void Knob::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        return; // the editor's menu
+    juce::Slider::mouseDown (e);
+}
+
 void Knob::paint (juce::Graphics& g)
 {
     const auto area = getLocalBounds().toFloat();

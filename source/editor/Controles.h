@@ -14,6 +14,8 @@ class Knob : public juce::Slider
 public:
     Knob();
     void paint (juce::Graphics&) override;
+    // A right-click is the editor's (MIDI learn), never the start of a drag.
+    void mouseDown (const juce::MouseEvent&) override;
 
     juce::String rotulo;
     std::function<float()> luz;

@@ -54,6 +54,14 @@ struct QuibadorEditor::OuvinteMidi : juce::MouseListener
         {
             juce::Component::SafePointer<QuibadorEditor> eu (&editor);
             const auto opcoes = juce::PopupMenu::Options().withTargetComponent (&editor).withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 });
+            if (const int parametro = editor.parametroDoControle (e.eventComponent); parametro >= 0)
+            {
+                editor.menuAprender (parametro).showMenuAsync (opcoes, [eu, parametro] (int item) {
+                    if (eu != nullptr)
+                        eu->escolherMenuAprender (parametro, item);
+                });
+                return;
+            }
             if (planta::programas.toFloat().contains (p))
             {
                 editor.menuProgramas().showMenuAsync (opcoes, [eu] (int item) {
@@ -432,6 +440,76 @@ void itensDoHistorico (juce::PopupMenu& m, Historico& historico)
 }
 } // namespace
 
+namespace
+{
+juce::String nomeDoParametro (int parametro)
+{
+    return ui::maiusculas (utf8 (quibador::PARAMS[parametro].nome));
+}
+
+// "BRILHO <- CC 74, CANAL 1"
+juce::String nomeDoControle (int parametro, int canal, int numero)
+{
+    return nomeDoParametro (parametro) + " <- CC " + juce::String (numero) + ", CANAL " + juce::String (canal + 1);
+}
+} // namespace
+
+int QuibadorEditor::parametroDoControle (const juce::Component* controle) const
+{
+    const std::pair<const juce::Component*, int> controles[] = {
+        { &escala, quibador::P_SCALE },
+        { &arranjo, quibador::P_ARRANJO },
+        { &progressao, quibador::P_PROGRESSAO },
+        { &ima, quibador::P_IMA },
+        { &ritmoBateria, quibador::P_RITMO_BATERIA },
+        { &ritmoBaixo, quibador::P_RITMO_BAIXO },
+        { &modo, quibador::P_ARP_MODO },
+    };
+    for (; controle != nullptr && controle != this; controle = controle->getParentComponent())
+    {
+        for (int i = 0; i < quibador::NUM_SOM; ++i)
+            if (controle == &knobs[i])
+                return i;
+        for (const auto& [c, p] : controles)
+            if (controle == c)
+                return p;
+    }
+    return -1;
+}
+
+juce::PopupMenu QuibadorEditor::menuAprender (int parametro) const
+{
+    auto& controles = processador.controlesMidi;
+    juce::PopupMenu m;
+    m.addItem (MENU_APRENDER, "APRENDER MIDI", true, controles.aprendendo() == parametro);
+    m.addItem (MENU_ESQUECER, "ESQUECER MIDI", controles.de (parametro).canal >= 0);
+    m.addSectionHeader ("MIDI APRENDIDO");
+    const auto lista = controles.lista();
+    if (lista.empty())
+        m.addItem (MENU_ESQUECER + 1, "NENHUM CONTROLE", false);
+    int id = MENU_ESQUECER + 1;
+    for (const auto& mapa : lista)
+        m.addItem (id++, nomeDoControle (mapa.parametro, mapa.canal, mapa.numero), false, mapa.parametro == parametro);
+    return m;
+}
+
+void QuibadorEditor::escolherMenuAprender (int parametro, int item)
+{
+    if (parametro < 0 || parametro >= quibador::NUM_PARAMS)
+        return;
+    if (item == MENU_APRENDER)
+    {
+        processador.controlesMidi.aprender (parametro);
+        terminal.escrever ("> APRENDER MIDI: MEXA UM CONTROLE PARA " + nomeDoParametro (parametro));
+    }
+    else if (item == MENU_ESQUECER)
+    {
+        processador.controlesMidi.esquecer (parametro);
+        processador.marcarAlterado();
+        terminal.escrever ("> ESQUECER MIDI: " + nomeDoParametro (parametro) + " SEM CONTROLE");
+    }
+}
+
 juce::PopupMenu QuibadorEditor::menuMidi() const
 {
     juce::PopupMenu m;
@@ -701,6 +779,10 @@ void QuibadorEditor::contar (const Evento& evento)
             break;
         case EVENTO_DIVISAO:
             terminal.escrever (utf8 (u8"> DIVISÃO NA TECLA ") + nomeNota (evento.a) + utf8 (u8": ABAIXO DELA, ACORDES"));
+            break;
+        case EVENTO_APRENDIDO:
+            if (evento.a >= 0 && evento.a < quibador::NUM_PARAMS)
+                terminal.escrever (utf8 (u8"> MIDI APRENDIDO: ") + nomeDoControle (evento.a, evento.b, evento.c));
             break;
         default:
             break;

@@ -106,6 +106,18 @@ public:
     };
     juce::PopupMenu menuProgramas();
     void escolherMenuProgramas (int item);
+
+    // MIDI learn, from a right-click on a knob or a parameter's selector: "APRENDER MIDI" (the next
+    // control change drives it), "ESQUECER MIDI", and the list of what is mapped.
+    enum ItemMenuAprender
+    {
+        MENU_APRENDER = 1,
+        MENU_ESQUECER
+    };
+    // The parameter a control (or a child of it) sets, or -1.
+    int parametroDoControle (const juce::Component* controle) const;
+    juce::PopupMenu menuAprender (int parametro) const;
+    void escolherMenuAprender (int parametro, int item);
     // Reads the folder again into the selector.
     void atualizarProgramas();
     const std::vector<programas::Item>& programasDoUsuario() const { return doUsuario; }

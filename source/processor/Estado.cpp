@@ -98,6 +98,11 @@ void QuibadorProcessor::getStateInformation (juce::MemoryBlock& destino)
         propriaTexto << (i > 0 ? "," : "") << int (grausProprios[i].load() + 1);
     copia.setProperty ("propria", propria.load(), nullptr);
     copia.setProperty ("grausProprios", propriaTexto, nullptr);
+    // MIDI learn: only a state that uses it says so.
+    if (const auto mapas = controlesMidi.texto(); ! mapas.empty())
+        copia.setProperty ("midiAprendido", juce::String (mapas), nullptr);
+    else
+        copia.removeProperty ("midiAprendido", nullptr);
 
     if (const auto xml = copia.createXml())
         copyXmlToBinary (*xml, destino);
@@ -154,6 +159,10 @@ void QuibadorProcessor::setStateInformation (const void* dados, int tamanho)
     const bool grausBons = quibador::lerGraus (arvore.getProperty ("grausProprios", "").toString().toRawUTF8(), graus);
     if (! grausBons)
         std::copy (std::begin (quibador::PROGRESSOES[0].graus), std::end (quibador::PROGRESSOES[0].graus), graus);
+
+    // The controllers' mappings; an entry that cannot be read is skipped, the rest of the state is not
+    // affected by it.
+    controlesMidi.lerTexto (arvore.getProperty ("midiAprendido", "").toString().toStdString());
 
     estado.replaceState (arvore);
     ++trocasDePrograma;

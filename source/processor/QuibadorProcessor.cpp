@@ -70,8 +70,8 @@ QuibadorProcessor::QuibadorProcessor()
 
     carregarAbertura (BinaryData::abertura_wav, size_t (BinaryData::abertura_wavSize));
 
-    // Edits recorded on the audio thread reach the host within a fifth of a second.
-    vigia.startTimerHz (5);
+    // Edits recorded on the audio thread, and controllers' moves, reach the host within a frame.
+    vigia.startTimerHz (30);
 }
 
 QuibadorProcessor::~QuibadorProcessor()
@@ -203,8 +203,16 @@ void QuibadorProcessor::marcarAlterado()
 
 void QuibadorProcessor::avisarHost()
 {
+    entregarControles();
     if (alterado.exchange (false))
         updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void QuibadorProcessor::entregarControles()
+{
+    for (int i = 0; i < quibador::NUM_PARAMS; ++i)
+        if (float valor = 0.0f; controlesMidi.retirar (i, valor))
+            definirParametro (i, valor);
 }
 
 bool QuibadorProcessor::saidaMidi() const
@@ -263,6 +271,15 @@ void QuibadorProcessor::copiarParametros()
     lerParametros (v);
     motor.definirEntradas (v);
     copiarGroove (motor);
+    for (int i = 0; i < quibador::NUM_PARAMS; ++i)
+    {
+        if (! controlado[i])
+            continue;
+        if (valores[i]->load (std::memory_order_relaxed) == hostAoControlar[i])
+            motor.*quibador::PARAMS[i].entrada = valorDoControle[i];
+        else
+            controlado[i] = false;
+    }
     motor.derivar();
 
     motor.progressaoPropria = propria.load (std::memory_order_relaxed);
@@ -383,7 +400,10 @@ float QuibadorProcessor::renderizarBloco (juce::AudioBuffer<float>& buffer, cons
         const auto metadados = *it;
         renderizarAte (std::min (numAmostras, metadados.samplePosition));
         const double ppqNota = metadados.samplePosition * ppqPorAmostra + ppq;
-        if (metadados.numBytes >= 3)
+        quibador::ControlesMidi::Mudanca mudanca;
+        if (controlesMidi.ler (metadados.data, metadados.numBytes, mudanca))
+            aplicarControle (mudanca);
+        else if (metadados.numBytes >= 3)
         {
             // Notes the keyboard plays are reported at the event's sample, kept inside the block.
             motor.notas.amostra = juce::jlimit (0, std::max (0, numAmostras - 1), metadados.samplePosition);
@@ -415,6 +435,28 @@ float QuibadorProcessor::renderizarBloco (juce::AudioBuffer<float>& buffer, cons
 
     renderizarAte (numAmostras);
     return pico;
+}
+
+void QuibadorProcessor::aplicarControle (const quibador::ControlesMidi::Mudanca& mudanca)
+{
+    const int p = mudanca.parametro;
+    motor.*quibador::PARAMS[p].entrada = mudanca.valor;
+    motor.derivar();
+    if (p == quibador::P_PROGRESSAO)
+    {
+        // as moving the selector does: back to the factory's progression
+        propria.store (false, std::memory_order_relaxed);
+        motor.progressaoPropria = false;
+    }
+    valorDoControle[p] = mudanca.valor;
+    hostAoControlar[p] = valores[p]->load (std::memory_order_relaxed);
+    controlado[p] = true;
+    controlesMidi.postar (p, mudanca.valor);
+    if (mudanca.aprendido)
+    {
+        alterado.store (true);
+        enviar ({ EVENTO_APRENDIDO, p, mudanca.canal, mudanca.numero });
+    }
 }
 
 void QuibadorProcessor::enviarCompassoESecao()

@@ -2,6 +2,7 @@
 
 #include "../engine/Quibador.h"
 #include "../theory/Melodia.h"
+#include "ControlesMidi.h"
 #include "Evento.h"
 #include "Historico.h"
 #include "Parametros.h"
@@ -121,8 +122,13 @@ public:
     // saves it. Any thread; from the message thread at once, from the audio thread (a recorded take) by
     // a flag that `avisarHost` picks up on the message thread.
     void marcarAlterado();
-    // Message thread: passes a pending notice on to the host (a timer calls it a few times a second).
+    // Message thread: passes a pending notice on to the host, and the values mapped controllers gave
+    // since the last call, as a host's automation would (a timer calls it 30 times a second).
     void avisarHost();
+    void entregarControles();
+
+    // MIDI learn: which control change drives which parameter (kept in the saved state).
+    quibador::ControlesMidi controlesMidi;
 
     // Message thread: takes the next queued event, if any.
     bool lerEvento (Evento& evento);
@@ -230,6 +236,12 @@ private:
     };
     Vigia vigia { *this };
 
+    // Audio thread: a value a controller gave and the host's value when it did; the engine keeps the
+    // controller's until the host's value moves (the message thread told the host, or it automates).
+    float valorDoControle[quibador::NUM_PARAMS] {};
+    float hostAoControlar[quibador::NUM_PARAMS] {};
+    bool controlado[quibador::NUM_PARAMS] {};
+
     // Live MIDI out: the switch, the notes sent, and a request to end them all (the engine was reset).
     std::atomic<bool> saidaMidiLigada { false };
     SaidaMidi saida;
@@ -249,6 +261,8 @@ private:
     float renderizarBloco (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool playing, double ppq,
                            double tempo);
     void enviarCompassoESecao();
+    // A mapped controller's value, applied to the engine at its sample and posted for the host.
+    void aplicarControle (const quibador::ControlesMidi::Mudanca& mudanca);
     void publicar (bool playing, double tempo, float pico);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuibadorProcessor)

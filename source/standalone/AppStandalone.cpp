@@ -58,6 +58,12 @@ public:
             reprodutor->processador().semAbertura = true;
         if (opcoes.seguirJack)
             reprodutor->seguirJack (true);
+        if (opcoes.relogioEntra)
+            reprodutor->seguirRelogioMidi (true);
+        if (opcoes.relogioSai)
+            reprodutor->enviarRelogioMidi (true);
+        if (opcoes.link)
+            reprodutor->seguirLink (true);
 
         janela = std::make_unique<JanelaStandalone> (*reprodutor);
         janela->setVisible (true);

@@ -32,7 +32,8 @@ BarraTransporte::BarraTransporte (Reprodutor& r) : reprodutor (r)
         botao->setWantsKeyboardFocus (false);
         addAndMakeVisible (botao);
     }
-    seguirJack.setWantsKeyboardFocus (false);
+    for (auto* chave : { &seguirJack, &relogioEntra, &relogioSai, &link })
+        chave->setWantsKeyboardFocus (false);
 
     tocar.setButtonText ("TOCAR");
     tocar.setTooltip ("Tocar / parar (barra de espaço)");
@@ -72,6 +73,21 @@ BarraTransporte::BarraTransporte (Reprodutor& r) : reprodutor (r)
     seguirJack.setToggleState (reprodutor.seguindoJack(), juce::dontSendNotification);
     seguirJack.onClick = [this] { reprodutor.seguirJack (seguirJack.getToggleState()); };
     addAndMakeVisible (seguirJack);
+    relogioEntra.setButtonText ("CLOCK IN");
+    relogioEntra.setTooltip (juce::String::fromUTF8 (u8"Seguir o clock MIDI que entra em \"Quibador 24600 clock:clock_in\" (JACK)"));
+    relogioEntra.onClick = [this] { reprodutor.seguirRelogioMidi (relogioEntra.getToggleState()); atualizar(); };
+    addAndMakeVisible (relogioEntra);
+    relogioSai.setButtonText ("CLOCK OUT");
+    relogioSai.setTooltip (juce::String::fromUTF8 (u8"Mandar o transporte como clock MIDI por \"Quibador 24600 clock:clock_out\" (JACK)"));
+    relogioSai.onClick = [this] { reprodutor.enviarRelogioMidi (relogioSai.getToggleState()); };
+    addAndMakeVisible (relogioSai);
+    link.setButtonText ("LINK");
+    link.setTooltip (juce::String::fromUTF8 (u8"Entrar na sessão Link da rede: tempo, fase do compasso e tocar/parar em comum"));
+    link.onClick = [this] { reprodutor.seguirLink (link.getToggleState()); atualizar(); };
+    addAndMakeVisible (link);
+    pares.setFont (juce::Font (12.0f));
+    pares.setColour (juce::Label::textColourId, ui::verde);
+    addAndMakeVisible (pares);
 
     atualizar();
     startTimerHz (30);
@@ -100,13 +116,23 @@ void BarraTransporte::resized()
     r.removeFromLeft (6);
     inicio.setBounds (r.removeFromLeft (86));
     r.removeFromLeft (12);
-    tempo.setBounds (r.removeFromLeft (170));
+    tempo.setBounds (r.removeFromLeft (150));
     ajustes.setBounds (r.removeFromRight (110));
     r.removeFromRight (12);
-    groove.setBounds (r.removeFromRight (150));
+    groove.setBounds (r.removeFromRight (120));
     r.removeFromRight (12);
-    seguirJack.setBounds (r.removeFromRight (230));
-    posicao.setBounds (r.removeFromLeft (110));
+    seguirJack.setBounds (r.removeFromRight (200));
+    r.removeFromRight (8);
+    // The MIDI clock's switches, one over the other.
+    auto relogio = r.removeFromRight (96);
+    relogioEntra.setBounds (relogio.removeFromTop (relogio.getHeight() / 2));
+    relogioSai.setBounds (relogio);
+    r.removeFromRight (4);
+    // Link, its peers under it.
+    auto sessao = r.removeFromRight (72);
+    link.setBounds (sessao.removeFromTop (sessao.getHeight() / 2));
+    pares.setBounds (sessao);
+    posicao.setBounds (r.removeFromLeft (90));
     r.removeFromLeft (8);
     secao.setBounds (r);
 }
@@ -122,12 +148,23 @@ void BarraTransporte::atualizar()
     const bool jack = reprodutor.jackDisponivel();
     seguirJack.setEnabled (jack);
     seguirJack.setToggleState (reprodutor.seguindoJack(), juce::dontSendNotification);
+    relogioEntra.setEnabled (jack);
+    relogioEntra.setToggleState (reprodutor.seguindoRelogioMidi(), juce::dontSendNotification);
+    relogioSai.setEnabled (jack);
+    relogioSai.setToggleState (reprodutor.enviandoRelogioMidi(), juce::dontSendNotification);
+    link.setToggleState (reprodutor.seguindoLink(), juce::dontSendNotification);
+    const int n = reprodutor.paresLink();
+    pares.setText (reprodutor.seguindoLink() ? juce::String (n) + (n == 1 ? " PAR" : " PARES") : juce::String(),
+                   juce::dontSendNotification);
 
-    // Following a JACK timebase master, the tempo is theirs: shown, not edited.
-    const bool tempoDeFora = jack && reprodutor.seguindoJack() && relogio.tempo() != relogio.tempoPedido();
+    // Following a JACK timebase master or an incoming clock, the tempo is theirs: shown, not edited. In a
+    // Link session it is everyone's: shown, and edited (the change goes to the session).
+    const bool tempoDeFora = (jack && reprodutor.seguindoJack() && relogio.tempo() != relogio.tempoPedido())
+                             || (reprodutor.tempoDoRelogioMidi() > 0.0 && ! reprodutor.seguindoLink());
     tempo.setEnabled (! tempoDeFora);
     if (! tempo.isMouseButtonDown (true) && ! tempo.isParentOf (juce::Component::getCurrentlyFocusedComponent()))
-        tempo.setValue (tempoDeFora ? relogio.tempo() : relogio.tempoPedido(), juce::dontSendNotification);
+        tempo.setValue (tempoDeFora || reprodutor.seguindoLink() ? relogio.tempo() : relogio.tempoPedido(),
+                        juce::dontSendNotification);
 
     posicao.setText (compassoBatida (relogio.ppq()), juce::dontSendNotification);
 

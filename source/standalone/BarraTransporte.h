@@ -5,7 +5,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The strip above the editor: play/stop, back to bar 1, the tempo (typed or dragged), where the song is
-// (bar.beat and section), the groove's menu, the switch that follows JACK's transport, and the audio/MIDI
+// (bar.beat and section), the groove's menu, the switch that follows JACK's transport, the MIDI clock's
+// switches (follow an incoming clock, send ours), the Link switch with its peers, and the audio/MIDI
 // settings.
 class BarraTransporte : public juce::Component, private juce::Timer
 {
@@ -37,7 +38,8 @@ private:
     juce::TextButton tocar, inicio, ajustes, groove;
     juce::Slider tempo;
     juce::Label posicao, secao;
-    juce::ToggleButton seguirJack;
+    juce::ToggleButton seguirJack, relogioEntra, relogioSai, link;
+    juce::Label pares;
 
     JUCE_DECLARE_NON_COPYABLE (BarraTransporte)
 };

@@ -32,6 +32,12 @@ Opcoes lerOpcoes (const std::vector<std::string>& argumentos)
             opcoes.semAbertura = true;
         else if (a == "--follow-jack")
             opcoes.seguirJack = true;
+        else if (a == "--clock-out")
+            opcoes.relogioSai = true;
+        else if (a == "--clock-in")
+            opcoes.relogioEntra = true;
+        else if (a == "--link")
+            opcoes.link = true;
         else if (a == "--help" || a == "-h")
             opcoes.ajuda = true;
         else if (a == "--version")
@@ -59,6 +65,8 @@ Opcoes lerOpcoes (const std::vector<std::string>& argumentos)
         else
             opcoes.erro = "unknown option '" + a + "'";
     }
+    if (opcoes.erro.empty() && int (opcoes.seguirJack) + int (opcoes.relogioEntra) + int (opcoes.link) > 1)
+        opcoes.erro = "--follow-jack, --clock-in and --link: the band follows one transport at a time";
     return opcoes;
 }
 
@@ -73,6 +81,9 @@ std::string textoAjuda()
            "  --tempo N       tempo in BPM, 30 to 300 (else the last one used, first time 120)\n"
            "  --no-intro      do not show the intro\n"
            "  --follow-jack   follow JACK's transport (with JACK as the audio device)\n"
+           "  --clock-out     send the transport as MIDI clock (JACK port \"Quibador 24600 clock:clock_out\")\n"
+           "  --clock-in      follow the MIDI clock coming into \"Quibador 24600 clock:clock_in\"\n"
+           "  --link          join a Link session on the local network (tempo, bar phase, start/stop)\n"
            "  --help          this text\n"
            "  --version       the version\n"
            "\n"

@@ -91,6 +91,29 @@ Relogio::Posicao Relogio::blocoJack (const PosicaoJack& jack, int n, double taxa
     return p;
 }
 
+Relogio::Posicao Relogio::blocoExterno (bool tocando, double ppq, double tempo, int n, double taxa)
+{
+    taxa = taxaValida (taxa);
+    n = std::max (n, 0);
+    Posicao p;
+    p.tocando = tocando;
+    p.tempo = std::isfinite (tempo) && tempo > 0.0 ? std::clamp (tempo, TEMPO_MIN, TEMPO_MAX) : pedidoTempo.load();
+    p.ppq = std::isfinite (ppq) ? ppq : 0.0; // before 0 is pre-roll: the band waits for the clock's first beat
+    p.amostras = amostras;
+
+    voltasVistas = pedidosVolta.load();
+    pedidoTocar.store (tocando);
+    tocandoAgora = tocando;
+    tempoAgora = pedidoTempo.load();
+    taxaAgora = taxa;
+    ppqAncora = tocando ? p.ppq + double (n) * p.tempo / 60.0 / taxa : p.ppq;
+    desdeAncora = 0;
+    if (tocando)
+        amostras += n;
+    publicar (p);
+    return p;
+}
+
 void Relogio::publicar (const Posicao& p)
 {
     publicadoTocando.store (p.tocando, std::memory_order_relaxed);

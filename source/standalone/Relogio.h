@@ -59,6 +59,10 @@ public:
     // transport follows along, so that turning the following off goes on from where JACK was.
     Posicao blocoJack (const PosicaoJack& jack, int amostras, double taxa);
 
+    // Audio thread: the block placed by another outside transport (an incoming MIDI clock), its position
+    // and tempo given; our own follows along as with JACK's.
+    Posicao blocoExterno (bool tocando, double ppq, double tempo, int amostras, double taxa);
+
     // Quarter notes of a JACK position: bars and beats of its time signature, in quarter notes.
     static double ppqJack (const PosicaoJack& jack, double tempoSemBbt, double taxa);
 

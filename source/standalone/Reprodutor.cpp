@@ -24,12 +24,19 @@ Reprodutor::Reprodutor (juce::PropertySet& a) : ajustes (a)
         processor->setStateInformation (estado.getData(), int (estado.getSize()));
     transporte.definirTempo (ajustes.getDoubleValue ("tempo", 120.0));
     querJack = ajustes.getBoolValue ("seguirJack", false);
+    querRelogioEntra = ! querJack && ajustes.getBoolValue ("relogioEntra", false);
+    querRelogioSai = ajustes.getBoolValue ("relogioSai", false);
+    relogioMidi.enviarRelogio (querRelogioSai);
+    if (! querJack && ! querRelogioEntra && ajustes.getBoolValue ("link", false))
+        link.ligar (true);
 
     player.setProcessor (processor.get());
     silenciarJack();
     // Following JACK, its transport is there before the first block.
     if (querJack)
         jack.conectar();
+    if (querRelogioEntra || querRelogioSai)
+        relogioMidi.conectar();
     abrirDispositivos();
     deviceManager.addChangeListener (this);
     changeListenerCallback (&deviceManager);
@@ -96,6 +103,20 @@ bool Reprodutor::jackDisponivel() const { return dispositivoJack.load(); }
 
 void Reprodutor::verificarJack()
 {
+    if ((querRelogioEntra || querRelogioSai) && dispositivoJack)
+    {
+        if (! relogioMidi.conectado())
+        {
+            const auto agora = juce::Time::getMillisecondCounter();
+            if (ultimaTentativaRelogio == 0 || agora - ultimaTentativaRelogio >= 2000)
+            {
+                ultimaTentativaRelogio = agora;
+                if (! relogioMidi.conectar())
+                    std::cerr << "Quibador 24600: could not open the MIDI clock's JACK ports; trying again\n";
+            }
+        }
+        relogioMidi.ligarSincronia();
+    }
     if (! (querJack && dispositivoJack) || jack.conectado())
         return;
     const auto agora = juce::Time::getMillisecondCounter();
@@ -106,16 +127,55 @@ void Reprodutor::verificarJack()
         std::cerr << "Quibador 24600: could not reach JACK's transport; trying again\n";
 }
 
+void Reprodutor::seguirLink (bool sim)
+{
+    if (sim)
+    {
+        querJack = false;
+        querRelogioEntra = false;
+    }
+    link.ligar (sim);
+    if (sim)
+        link.definirTempo (transporte.tempoPedido());
+}
+
+void Reprodutor::seguirRelogioMidi (bool sim)
+{
+    querRelogioEntra = sim;
+    if (sim)
+    {
+        querJack = false;
+        link.ligar (false);
+    }
+    ultimaTentativaRelogio = 0;
+    verificarJack();
+}
+
+void Reprodutor::enviarRelogioMidi (bool sim)
+{
+    querRelogioSai = sim;
+    relogioMidi.enviarRelogio (sim);
+    ultimaTentativaRelogio = 0;
+    verificarJack();
+}
+
 void Reprodutor::seguirJack (bool sim)
 {
     querJack = sim;
+    if (sim)
+    {
+        querRelogioEntra = false;
+        link.ligar (false);
+    }
     ultimaTentativa = 0;
     verificarJack();
 }
 
 void Reprodutor::alternar()
 {
-    if (querJack && dispositivoJack && jack.conectado())
+    if (link.ligada())
+        link.tocar (! link.tocando());
+    else if (querJack && dispositivoJack && jack.conectado())
     {
         if (transporte.tocando())
             jack.parar();
@@ -134,7 +194,12 @@ void Reprodutor::voltarAoInicio()
         transporte.voltarAoInicio();
 }
 
-void Reprodutor::definirTempo (double bpm) { transporte.definirTempo (bpm); }
+void Reprodutor::definirTempo (double bpm)
+{
+    transporte.definirTempo (bpm);
+    if (link.ligada())
+        link.definirTempo (transporte.tempoPedido());
+}
 
 void Reprodutor::salvar()
 {
@@ -143,6 +208,9 @@ void Reprodutor::salvar()
     ajustes.setValue ("estado", estado.toBase64Encoding());
     ajustes.setValue ("tempo", transporte.tempoPedido());
     ajustes.setValue ("seguirJack", querJack.load());
+    ajustes.setValue ("relogioEntra", querRelogioEntra.load());
+    ajustes.setValue ("relogioSai", querRelogioSai.load());
+    ajustes.setValue ("link", link.ligada());
     if (auto xml = deviceManager.createStateXml())
         ajustes.setValue ("audioSetup", xml.get());
 }
@@ -165,6 +233,7 @@ void Reprodutor::mostrarAjustes()
 void Reprodutor::audioDeviceAboutToStart (juce::AudioIODevice* dispositivo)
 {
     taxa = dispositivo->getCurrentSampleRate();
+    latenciaSaida = dispositivo->getOutputLatencyInSamples();
     player.audioDeviceAboutToStart (dispositivo);
 }
 
@@ -175,10 +244,28 @@ void Reprodutor::audioDeviceIOCallbackWithContext (const float* const* entradas,
                                                    const juce::AudioIODeviceCallbackContext& contexto)
 {
     PosicaoJack posicaoJack;
-    if (querJack.load (std::memory_order_relaxed) && dispositivoJack.load (std::memory_order_relaxed)
-        && jack.consultar (posicaoJack))
-        cabeca.posicao = transporte.blocoJack (posicaoJack, amostras, taxa);
+    bool tocandoFora = false;
+    double ppqFora = 0.0, tempoFora = 0.0;
+    const bool noJack = dispositivoJack.load (std::memory_order_relaxed);
+    if (link.bloco (amostras, taxa, latenciaSaida, tocandoFora, ppqFora, tempoFora))
+    {
+        cabeca.posicao = transporte.blocoExterno (tocandoFora, ppqFora, tempoFora, amostras, taxa);
+        tempoEntrando.store (cabeca.posicao.tempo, std::memory_order_relaxed);
+    }
+    else if (querRelogioEntra.load (std::memory_order_relaxed) && noJack
+             && relogioMidi.lerEntrada (amostras, tocandoFora, ppqFora, tempoFora, taxa))
+    {
+        cabeca.posicao = transporte.blocoExterno (tocandoFora, ppqFora, tempoFora, amostras, taxa);
+        tempoEntrando.store (cabeca.posicao.tempo, std::memory_order_relaxed);
+    }
     else
-        cabeca.posicao = transporte.bloco (amostras, taxa);
+    {
+        tempoEntrando.store (0.0, std::memory_order_relaxed);
+        if (querJack.load (std::memory_order_relaxed) && noJack && jack.consultar (posicaoJack))
+            cabeca.posicao = transporte.blocoJack (posicaoJack, amostras, taxa);
+        else
+            cabeca.posicao = transporte.bloco (amostras, taxa);
+    }
+    relogioMidi.publicarTransporte (cabeca.posicao.tocando, cabeca.posicao.ppq, cabeca.posicao.tempo, taxa);
     player.audioDeviceIOCallbackWithContext (entradas, numEntradas, saidas, numSaidas, amostras, contexto);
 }

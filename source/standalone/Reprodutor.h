@@ -2,6 +2,8 @@
 
 #include "CabecaStandalone.h"
 #include "Relogio.h"
+#include "RelogioJack.h"
+#include "SessaoLink.h"
 #include "TransporteJack.h"
 
 #include "../processor/QuibadorProcessor.h"
@@ -39,6 +41,23 @@ public:
     // connection is missing (a server started later, a failed first try).
     void verificarJack();
 
+    // MIDI clock over JACK (with JACK as the audio device): sending our transport, and following an
+    // incoming clock instead of our own transport or JACK's (one source at a time: following the clock
+    // stops following JACK's transport, and the other way round). Kept in the settings.
+    void seguirRelogioMidi (bool sim);
+    bool seguindoRelogioMidi() const { return querRelogioEntra.load(); }
+    void enviarRelogioMidi (bool sim);
+    bool enviandoRelogioMidi() const { return querRelogioSai.load(); }
+    // The incoming clock's or the Link session's tempo while it leads, else 0.
+    double tempoDoRelogioMidi() const { return tempoEntrando.load(); }
+
+    // A Link session as the transport (off by default, kept in the settings): the band takes the
+    // session's tempo, bar phase and start/stop, and its own tempo, play and stop go to the session.
+    // Switching it on stops following JACK's transport or an incoming clock (and the other way round).
+    void seguirLink (bool sim);
+    bool seguindoLink() const { return link.ligada(); }
+    int paresLink() const { return link.pares(); }
+
     // The framework's device selector, in a window of its own.
     void mostrarAjustes();
 
@@ -61,10 +80,16 @@ private:
     Relogio transporte;
     CabecaStandalone cabeca;
     TransporteJack jack;
+    RelogioJack relogioMidi;
+    std::atomic<bool> querRelogioEntra { false }, querRelogioSai { false };
+    std::atomic<double> tempoEntrando { 0.0 };
+    SessaoLink link;
+    int latenciaSaida = 0; // audio thread: samples from a block's start to the output
     std::atomic<bool> querJack { false };
     std::atomic<bool> dispositivoJack { false }; // the open audio device is JACK's
     double taxa = 48000.0;                       // audio thread
     juce::uint32 ultimaTentativa = 0;            // when verificarJack last tried, in ms
+    juce::uint32 ultimaTentativaRelogio = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Reprodutor)
 };
