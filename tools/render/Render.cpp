@@ -675,6 +675,11 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
 }
 } // namespace
 
+int conferirArgumentosRender (const juce::StringArray& argumentos, std::ostream& erro)
+{
+    return lerOpcoes (argumentos, erro) ? 0 : 2;
+}
+
 int executarRender (const juce::StringArray& argumentos, std::ostream& saida, std::ostream& erro)
 {
     if (argumentos.contains ("--help") || argumentos.contains ("-h"))
