@@ -32,8 +32,10 @@ bool lerBool (const juce::String& texto)
 }
 
 // Whether a saved block can be read safely and whole: the framework's layout (magic number, text length,
-// UTF-8 text) complete, the text valid UTF-8 (the framework's reader trusts it), and elements nested no
-// deeper than a real state (a block nested thousands deep would exhaust the recursive reader's stack).
+// UTF-8 text) complete, the text valid UTF-8 (the framework's reader trusts it), elements nested no
+// deeper than a real state (a block nested thousands deep would exhaust the recursive reader's stack),
+// and no processing instruction but the XML declaration first (the framework's reader loops forever on
+// one followed by text inside an element).
 bool blocoLegivel (const void* dados, int tamanho)
 {
     if (dados == nullptr || tamanho <= 8)
@@ -50,11 +52,15 @@ bool blocoLegivel (const void* dados, int tamanho)
         return false;
 
     int profundidade = 0;
+    bool primeira = true;
     for (int i = 0; i < fim; ++i)
     {
         if (texto[i] == '<')
         {
             const char seguinte = i + 1 < fim ? texto[i + 1] : '\0';
+            if (seguinte == '?' && ! primeira)
+                return false;
+            primeira = false;
             if (seguinte == '/')
                 --profundidade;
             else if (seguinte != '?' && seguinte != '!' && ++profundidade > 32)
@@ -114,17 +120,27 @@ void QuibadorProcessor::setStateInformation (const void* dados, int tamanho)
     if (! arvore.isValid())
         return;
 
-    // A saved value that is not a number in 0..1 would reach the host as such: keep parameters sane.
+    // Every parameter gets a number in 0..1: a saved value that is not one would reach the host as such,
+    // and one missing (no value, or no entry at all) takes the default. Each is written as a number, so
+    // that the next save holds every value (the framework writes back only values that change).
+    bool vistos[quibador::NUM_PARAMS] {};
     for (auto filho : arvore)
     {
-        if (! filho.hasType ("PARAM") || ! filho.hasProperty ("value"))
+        if (! filho.hasType ("PARAM"))
             continue;
-        const double valor = filho.getProperty ("value");
-        if (! std::isfinite (valor))
-            filho.removeProperty ("value", nullptr);
-        else if (valor < 0.0 || valor > 1.0)
-            filho.setProperty ("value", juce::jlimit (0.0, 1.0, valor), nullptr);
+        const auto id = filho.getProperty ("id").toString();
+        const auto* p = std::find_if (std::begin (quibador::PARAMS), std::end (quibador::PARAMS),
+                                      [&] (const quibador::Parametro& q) { return id == q.id; });
+        if (p == std::end (quibador::PARAMS))
+            continue;
+        vistos[p - std::begin (quibador::PARAMS)] = true;
+        const double valor = filho.getProperty ("value", p->padrao);
+        filho.setProperty ("value", std::isfinite (valor) ? juce::jlimit (0.0, 1.0, valor) : double (p->padrao), nullptr);
     }
+    for (int i = 0; i < quibador::NUM_PARAMS; ++i)
+        if (! vistos[i])
+            arvore.appendChild (juce::ValueTree ("PARAM", { { "id", quibador::PARAMS[i].id }, { "value", double (quibador::PARAMS[i].padrao) } }),
+                                nullptr);
 
     const auto seq = arvore.getProperty ("seq").toString();
     gravar.exchange (lerBool (arvore.getProperty ("gravar", true).toString()));

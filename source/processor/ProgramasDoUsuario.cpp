@@ -77,15 +77,21 @@ bool lerPassos (const juce::String& seq, quibador::Step (&passos)[quibador::NUM_
     return true;
 }
 
-// Elements nested deeper than a program file ever is would only feed the recursive reader's stack.
+// Elements nested deeper than a program file ever is would only feed the recursive reader's stack; and a
+// processing instruction anywhere but first (the XML declaration) is never ours: the framework's reader
+// loops forever on one followed by text inside an element.
 bool aninhamentoRazoavel (const juce::String& texto)
 {
     int profundidade = 0;
+    bool primeira = true;
     for (auto c = texto.getCharPointer(); ! c.isEmpty(); ++c)
     {
         if (*c != '<')
             continue;
         const auto seguinte = *(c + 1);
+        if (seguinte == '?' && ! primeira)
+            return false;
+        primeira = false;
         if (seguinte == '/')
             --profundidade;
         else if (seguinte != '?' && seguinte != '!' && ++profundidade > 8)

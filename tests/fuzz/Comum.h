@@ -6,8 +6,14 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+// libFuzzer's entry points.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* dados, size_t tamanho);
 
 // The framework's message manager and singletons, for the whole run (the processor starts a timer).
 inline void iniciarJuce()

@@ -16,6 +16,7 @@ opcoes=(-max_total_time="$segundos" -print_final_stats=1 -timeout=30 -rss_limit_
     -artifact_prefix="$falhas/")
 [ -f "$aqui/$nome.dict" ] && opcoes+=(-dict="$aqui/$nome.dict")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+[ -x /usr/bin/llvm-symbolizer ] && export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-/usr/bin/llvm-symbolizer}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 codigo=0

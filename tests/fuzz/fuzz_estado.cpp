@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace quibador;
 
@@ -72,6 +73,13 @@ struct Valores
         return nullptr;
     }
 };
+
+// A saved state's XML text, for a message.
+std::string texto (const juce::MemoryBlock& bloco)
+{
+    const auto* bytes = static_cast<const char*> (bloco.getData());
+    return std::string (bytes + std::min<size_t> (8, bloco.getSize()), bytes + bloco.getSize());
+}
 
 struct Processadores
 {
@@ -156,11 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* dados, size_t tamanho)
     const Valores depois (p.relido);
     const auto* diferente = antes.diferenca (depois);
     EXIGIR (diferente == nullptr, "the saved state loads back with a different %s\n%s", diferente,
-            salvo.toString().toRawUTF8());
+            texto (salvo).c_str());
 
     juce::MemoryBlock deNovo;
     p.relido.getStateInformation (deNovo);
-    EXIGIR (deNovo == salvo, "saved again, the state differs:\n%s\n---\n%s", salvo.toString().toRawUTF8(),
-            deNovo.toString().toRawUTF8());
+    EXIGIR (deNovo == salvo, "saved again, the state differs:\n%s\n---\n%s", texto (salvo).c_str(),
+            texto (deNovo).c_str());
     return 0;
 }

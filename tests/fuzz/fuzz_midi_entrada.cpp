@@ -30,7 +30,7 @@ struct Fixture
 void evento (FuzzedDataProvider& d, std::vector<uint8_t>& b)
 {
     const auto canal = d.ConsumeIntegralInRange<uint8_t> (0, 15);
-    const auto dado = [&] { return d.ConsumeIntegral<uint8_t>() & 0x7f; };
+    const auto dado = [&] { return uint8_t (d.ConsumeIntegral<uint8_t>() & 0x7f); };
     switch (d.ConsumeIntegralInRange (0, 11))
     {
         case 0: b = { uint8_t (0x90 | canal), dado(), dado() }; break; // note on (velocity 0: off)
@@ -58,9 +58,9 @@ void evento (FuzzedDataProvider& d, std::vector<uint8_t>& b)
                 b.push_back (dado());
             break;
         }
-        case 9: b = { d.ConsumeIntegralInRange<uint8_t> (0xF1, 0xFF) }; break;          // system common and real time
-        case 10: b = { dado(), dado(), dado() }; break;                                 // data bytes alone
-        default: b = d.ConsumeBytes<uint8_t> (d.ConsumeIntegralInRange (1, 16)); break; // anything, any length
+        case 9: b = { d.ConsumeIntegralInRange<uint8_t> (0xF1, 0xFF) }; break;                  // system common and real time
+        case 10: b = { dado(), dado(), dado() }; break;                                         // data bytes alone
+        default: b = d.ConsumeBytes<uint8_t> (d.ConsumeIntegralInRange<size_t> (1, 16)); break; // anything, any length
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -20,10 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* dados, size_t tamanho)
     static const juce::File arquivo = [] {
         const juce::File shm ("/dev/shm");
         const auto pasta = shm.isDirectory() && shm.hasWriteAccess() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        return pasta.getChildFile ("quibador-fuzz-programa-" + juce::String (juce::SystemStats::getProcessId()) + ".xml");
+        return pasta.getChildFile ("quibador-fuzz-programa-" + juce::String (int (::getpid())) + ".xml");
     }();
-    if (! arquivo.replaceWithData (dados, tamanho) && tamanho > 0)
-        return 0;
+    {
+        // (juce::File::replaceWithData deletes the file for no bytes.)
+        auto* f = std::fopen (arquivo.getFullPathName().toRawUTF8(), "wb");
+        const bool escrito = f != nullptr && std::fwrite (dados, 1, tamanho, f) == tamanho;
+        if (f == nullptr || std::fclose (f) != 0 || ! escrito)
+            return 0;
+    }
 
     programas::Programa lido;
     const auto problema = programas::ler (arquivo, lido);
