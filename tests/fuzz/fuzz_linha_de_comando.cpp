@@ -24,15 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* dados, size_t tamanho)
     if (tamanho > 4096)
         return -1;
     std::vector<std::string> argumentos;
-    juce::StringArray argumentosJuce;
     const auto* inicio = reinterpret_cast<const char*> (dados);
     const auto* fim = inicio + tamanho;
     while (inicio < fim && argumentos.size() < 64)
     {
         const auto* zero = std::find (inicio, fim, '\0');
         argumentos.emplace_back (inicio, zero);
-        // As the tool's main reads argv.
-        argumentosJuce.add (juce::String::fromUTF8 (argumentos.back().c_str()));
         inicio = zero + 1;
     }
 
@@ -46,8 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* dados, size_t tamanho)
             EXIGIR (a.rfind ("--", 0) == 0 || a == "-h" || opcoes.tempo, "'%s' accepted", a.c_str());
     }
 
+    // As the tool's main reads argv (its name first).
+    std::vector<const char*> argv { "quibador-render" };
+    for (const auto& a : argumentos)
+        argv.push_back (a.c_str());
     std::ostringstream erro;
-    const int codigo = conferirArgumentosRender (argumentosJuce, erro);
+    const auto argumentosJuce = argumentosDeArgv (int (argv.size()), argv.data(), erro);
+    if (! argumentosJuce)
+    {
+        EXIGIR (! erro.str().empty(), "refused without a message");
+        return 0;
+    }
+    EXIGIR (argumentosJuce->size() == int (argumentos.size()), "%d arguments of %d", argumentosJuce->size(), int (argumentos.size()));
+    const int codigo = conferirArgumentosRender (*argumentosJuce, erro);
     EXIGIR (codigo == 0 || codigo == 2, "exit code %d", codigo);
     EXIGIR ((codigo == 2) == ! erro.str().empty(), "code %d with message '%s'", codigo, erro.str().c_str());
     return 0;

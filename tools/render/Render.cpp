@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -674,6 +675,21 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
     return 0;
 }
 } // namespace
+
+std::optional<juce::StringArray> argumentosDeArgv (int argc, const char* const* argv, std::ostream& erro)
+{
+    juce::StringArray argumentos;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], int (std::strlen (argv[i]))))
+        {
+            erro << "quibador-render: argument " << i << " is not valid UTF-8 text\n";
+            return std::nullopt;
+        }
+        argumentos.add (juce::String::fromUTF8 (argv[i]));
+    }
+    return argumentos;
+}
 
 int conferirArgumentosRender (const juce::StringArray& argumentos, std::ostream& erro)
 {
