@@ -105,6 +105,26 @@ TEST_F (RenderTool, BadArgumentsAreRejectedClearlyAndWriteNothing)
     EXPECT_TRUE (arquivos().isEmpty());
 }
 
+// Arguments as main gets them: one that is not valid UTF-8 (a continuation byte first, a sequence cut short)
+// is refused with exit status 2, where converting it read and wrote past the framework's buffer.
+TEST_F (RenderTool, ArgumentsThatAreNotUtf8AreRefused)
+{
+    const char* bons[] = { "quibador-render", "--out", "m\xc3\xbasica.wav" };
+    std::ostringstream erro;
+    const auto lidos = argumentosDeArgv (3, bons, erro);
+    ASSERT_TRUE (lidos.has_value());
+    EXPECT_EQ (*lidos, juce::StringArray ({ "--out", juce::String::fromUTF8 ("m\xc3\xbasica.wav") }));
+    EXPECT_TRUE (erro.str().empty());
+
+    for (const char* ruim : { "\x80off--block", "--out=\xc3", "\xf0\x9f\x8e" })
+    {
+        const char* argv[] = { "quibador-render", "--out", ruim };
+        std::ostringstream mensagem;
+        EXPECT_FALSE (argumentosDeArgv (3, argv, mensagem).has_value()) << ruim;
+        EXPECT_NE (mensagem.str().find ("argument 2 is not valid UTF-8"), std::string::npos) << mensagem.str();
+    }
+}
+
 TEST_F (RenderTool, MissingOrMalformedMidiAndUnwritableOutputsFail)
 {
     auto r = render ({ "--out", caminho ("a.wav"), "--midi", caminho ("none.mid") });
