@@ -87,6 +87,8 @@ TEST_F (RenderTool, BadArgumentsAreRejectedClearlyAndWriteNothing)
         { { "--out", out, "--bars", "0" }, "--bars" },
         { { "--out", out, "--tempo", "nan" }, "--tempo" },
         { { "--out", out, "--tempo", "0" }, "--tempo" },
+        { { "--out", out, "--tempo", "1e8888888888" }, "--tempo" }, // an exponent no integer holds
+        { { "--out", out, "--tempo", "12-0" }, "--tempo" },
         { { "--out", out, "--rate", "1000" }, "--rate" },
         { { "--out", out, "--block", "-1" }, "--block" },
         { { "--out", out, "--arrangement", "radio" }, "loop or song" },

@@ -337,6 +337,9 @@ TEST_F (HostileState, MadeUpXmlIsReadSafely)
         "<state seq=\"&#0;&#1;\" program=\"&lt;\"/>",
         // a processing instruction followed by text inside an element: the framework's reader never returns
         base.replace ("<PARAM", "<?x?>texto<PARAM"),
+        // an attribute named twice; an exponent longer than any number's
+        base.replace ("value=\"0.7\"", "value=\"0.1\" value=\"0.9\""),
+        base.replace ("value=\"0.7\"", "value=\"0.7e8888888888\""),
         "not xml at all",
         "",
     };
@@ -369,6 +372,10 @@ TEST_F (HostileState, ARestoredStateGivesEveryParameterAValueAndSavesIt)
     for (const auto* p : xml->getChildWithTagNameIterator ("PARAM"))
         comValor += p->hasAttribute ("value") ? 1 : 0;
     EXPECT_EQ (comValor, NUM_PARAMS);
+
+    // A state naming an attribute twice is damaged: it changes nothing (the framework read one value and
+    // saved the other).
+    EXPECT_FALSE (restaurarEVerificar (emBinario ("<state><PARAM id=\"drive\" value=\"0.8\" value=\"0.5\"/></state>")));
 
     // The same state read into another instance gives the same parameters.
     QuibadorProcessor outro;

@@ -163,6 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* dados, size_t tamanho)
     p.relido.setStateInformation (salvo.getData(), int (salvo.getSize()));
     const Valores depois (p.relido);
     const auto* diferente = antes.diferenca (depois);
+    if (diferente != nullptr)
+        for (int i = 0; i < NUM_PARAMS; ++i)
+            if (antes.parametros[i] != depois.parametros[i])
+                std::fprintf (stderr, "%s: %.9g, then %.9g\n", PARAMS[i].id, double (antes.parametros[i]), double (depois.parametros[i]));
     EXIGIR (diferente == nullptr, "the saved state loads back with a different %s\n%s", diferente,
             texto (salvo).c_str());
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
@@ -88,8 +89,11 @@ std::optional<double> numero (const juce::String& texto)
     const auto t = texto.trim();
     if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
         return std::nullopt;
-    const double v = t.getDoubleValue();
-    if (! std::isfinite (v))
+    // The C library's reading, the whole text a number (the framework's overflows on a long exponent).
+    const auto s = t.toStdString();
+    char* fim = nullptr;
+    const double v = std::strtod (s.c_str(), &fim);
+    if (fim != s.c_str() + s.size() || ! std::isfinite (v))
         return std::nullopt;
     return v;
 }
