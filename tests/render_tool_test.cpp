@@ -115,7 +115,9 @@ TEST_F (RenderTool, ArgumentsThatAreNotUtf8AreRefused)
     std::ostringstream erro;
     const auto lidos = argumentosDeArgv (3, bons, erro);
     ASSERT_TRUE (lidos.has_value());
-    EXPECT_EQ (*lidos, juce::StringArray ({ "--out", juce::String::fromUTF8 ("m\xc3\xbasica.wav") }));
+    ASSERT_EQ (lidos->size(), 2);
+    EXPECT_EQ ((*lidos)[0], "--out");
+    EXPECT_EQ ((*lidos)[1], juce::String::fromUTF8 ("m\xc3\xbasica.wav"));
     EXPECT_TRUE (erro.str().empty());
 
     for (const char* ruim : { "\x80off--block", "--out=\xc3", "\xf0\x9f\x8e" })
