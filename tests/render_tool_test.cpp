@@ -107,20 +107,22 @@ TEST_F (RenderTool, BadArgumentsAreRejectedClearlyAndWriteNothing)
     EXPECT_TRUE (arquivos().isEmpty());
 }
 
-// Arguments as main gets them: one that is not valid UTF-8 (a continuation byte first, a sequence cut short)
+// Arguments as main gets them: one that is not valid UTF-8
 // is refused with exit status 2, where converting it read and wrote past the framework's buffer.
 TEST_F (RenderTool, ArgumentsThatAreNotUtf8AreRefused)
 {
-    const char* bons[] = { "quibador-render", "--out", "m\xc3\xbasica.wav" };
+    const char* bons[] = { "quibador-render", "--out", "m\xc3\xbasica \xf0\x9f\x8e\xb5.wav" };
     std::ostringstream erro;
     const auto lidos = argumentosDeArgv (3, bons, erro);
     ASSERT_TRUE (lidos.has_value());
     ASSERT_EQ (lidos->size(), 2);
     EXPECT_EQ ((*lidos)[0], "--out");
-    EXPECT_EQ ((*lidos)[1], juce::String::fromUTF8 ("m\xc3\xbasica.wav"));
+    EXPECT_EQ ((*lidos)[1], juce::String::fromUTF8 ("m\xc3\xbasica \xf0\x9f\x8e\xb5.wav"));
     EXPECT_TRUE (erro.str().empty());
 
-    for (const char* ruim : { "\x80off--block", "--out=\xc3", "\xf0\x9f\x8e" })
+    // a continuation byte first, a sequence cut short, an overlong form (which the framework's own check
+    // lets through), a surrogate, a code point past U+10FFFF
+    for (const char* ruim : { "\x80off--block", "--out=\xc3", "\xf0\x9f\x8e", "\xe0\x80\x80--record", "\xed\xa0\x80", "\xf4\x90\x80\x80" })
     {
         const char* argv[] = { "quibador-render", "--out", ruim };
         std::ostringstream mensagem;

@@ -1,5 +1,6 @@
 #include "Programas.h"
 #include "QuibadorProcessor.h"
+#include "Utf8.h"
 
 #include "../theory/Cifra.h"
 #include "../theory/Escalas.h"
@@ -50,7 +51,7 @@ bool blocoLegivel (const void* dados, int tamanho)
         return false;
     const auto* texto = bytes + 8;
     const int fim = int (std::find (texto, texto + comprimento, '\0') - texto);
-    if (! juce::CharPointer_UTF8::isValidString (texto, fim))
+    if (! quibador::utf8Valido (texto, size_t (fim)))
         return false;
 
     int profundidade = 0;

@@ -1,4 +1,5 @@
 #include "ProgramasDoUsuario.h"
+#include "Utf8.h"
 
 #include "../midi/ArquivoMidi.h"
 #include "../theory/Cifra.h"
@@ -305,7 +306,7 @@ Problema ler (const juce::File& arquivo, Programa& programa)
     if (int64_t (bytes.getSize()) > TAMANHO_MAXIMO)
         return Problema::grandeDemais;
     const auto* texto = static_cast<const char*> (bytes.getData());
-    if (! juce::CharPointer_UTF8::isValidString (texto, int (bytes.getSize()))
+    if (! quibador::utf8Valido (texto, bytes.getSize())
         || std::find (texto, texto + bytes.getSize(), '\0') != texto + bytes.getSize())
         return Problema::naoEXml;
     return deXml (juce::String::fromUTF8 (texto, int (bytes.getSize())), programa);

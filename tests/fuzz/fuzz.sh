@@ -2,7 +2,8 @@
 # Runs one fuzz target for SECONDS from its committed seeds (tests/fuzz/corpus/NAME) and what earlier runs
 # found (WORKDIR/corpus/NAME, where new inputs go: the committed corpus is only read). A fault's input is
 # kept in WORKDIR/falhas/NAME; the run then fails. With QUIBADOR_FUZZ_MERGE=1 the inputs that add coverage
-# are merged into the committed corpus afterwards (libFuzzer's -merge=1: only those that add coverage).
+# are merged into the committed corpus afterwards (libFuzzer's -merge=1: only those that add coverage,
+# counted in edges, without hit counts, to keep the corpus small).
 #   fuzz.sh BINARY NAME SECONDS WORKDIR
 set -euo pipefail
 bin=$1 nome=$2 segundos=$3 trabalho=$4
@@ -32,6 +33,6 @@ if [ "$codigo" -ne 0 ]; then
 fi
 if [ "${QUIBADOR_FUZZ_MERGE:-0}" = 1 ]; then
     antes=$(ls "$sementes" | wc -l)
-    "$bin" -merge=1 -max_len=16384 "$sementes" "$novo" >>"$log" 2>&1
+    "$bin" -merge=1 -use_counters=0 -max_len=16384 "$sementes" "$novo" >>"$log" 2>&1
     echo "fuzz $nome: merged into the committed corpus: $antes -> $(ls "$sementes" | wc -l) inputs"
 fi

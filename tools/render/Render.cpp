@@ -4,6 +4,7 @@
 #include "../../source/theory/Cifra.h"
 #include "../../source/processor/Exportacao.h"
 #include "../../source/processor/QuibadorProcessor.h"
+#include "../../source/processor/Utf8.h"
 #include "../host/HostOffline.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -685,7 +686,7 @@ std::optional<juce::StringArray> argumentosDeArgv (int argc, const char* const* 
     juce::StringArray argumentos;
     for (int i = 1; i < argc; ++i)
     {
-        if (! juce::CharPointer_UTF8::isValidString (argv[i], int (std::strlen (argv[i]))))
+        if (! quibador::utf8Valido (argv[i], std::strlen (argv[i])))
         {
             erro << "quibador-render: argument " << i << " is not valid UTF-8 text\n";
             return std::nullopt;
