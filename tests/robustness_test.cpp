@@ -337,6 +337,8 @@ TEST_F (HostileState, MadeUpXmlIsReadSafely)
         "<state seq=\"&#0;&#1;\" program=\"&lt;\"/>",
         // a processing instruction followed by text inside an element: the framework's reader never returns
         base.replace ("<PARAM", "<?x?>texto<PARAM"),
+        // an entity that is not XML's own (the framework's reader takes it as external)
+        base.replace ("seq=\"", "seq=\"&<x;"),
         // an attribute named twice; an exponent longer than any number's
         base.replace ("value=\"0.7\"", "value=\"0.1\" value=\"0.9\""),
         base.replace ("value=\"0.7\"", "value=\"0.7e8888888888\""),

@@ -51,7 +51,7 @@ bool blocoLegivel (const void* dados, int tamanho)
         return false;
     const auto* texto = bytes + 8;
     const int fim = int (std::find (texto, texto + comprimento, '\0') - texto);
-    if (! quibador::utf8Valido (texto, size_t (fim)))
+    if (! quibador::utf8Valido (texto, size_t (fim)) || ! quibador::soEntidadesDoXml (texto, size_t (fim)))
         return false;
 
     int profundidade = 0;

@@ -231,7 +231,7 @@ Problema deXml (const juce::String& texto, Programa& programa)
 {
     if (texto.trim().isEmpty())
         return Problema::vazio;
-    if (! aninhamentoRazoavel (texto))
+    if (! aninhamentoRazoavel (texto) || ! quibador::soEntidadesDoXml (texto.toRawUTF8(), texto.getNumBytesAsUTF8()))
         return Problema::estranho;
     juce::XmlDocument documento (texto);
     const auto raiz = documento.getDocumentElement();
@@ -306,7 +306,7 @@ Problema ler (const juce::File& arquivo, Programa& programa)
     if (int64_t (bytes.getSize()) > TAMANHO_MAXIMO)
         return Problema::grandeDemais;
     const auto* texto = static_cast<const char*> (bytes.getData());
-    if (! quibador::utf8Valido (texto, bytes.getSize())
+    if (! quibador::utf8Valido (texto, bytes.getSize()) || ! quibador::soEntidadesDoXml (texto, bytes.getSize())
         || std::find (texto, texto + bytes.getSize(), '\0') != texto + bytes.getSize())
         return Problema::naoEXml;
     return deXml (juce::String::fromUTF8 (texto, int (bytes.getSize())), programa);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 namespace quibador
 {
@@ -55,6 +56,35 @@ inline bool utf8Valido (const char* texto, size_t tamanho)
         if (ponto < minimo || ponto > 0x10FFFF || (ponto >= 0xD800 && ponto <= 0xDFFF))
             return false;
         i += extra + 1;
+    }
+    return true;
+}
+
+// Whether every '&' in an XML text starts one of XML's own entities or a character reference (&amp; &lt;
+// &gt; &quot; &apos; &#NN; &#xHH;), all that our files and states ever hold: the framework's reader takes
+// any other as an external entity, and reads past its buffer on some.
+inline bool soEntidadesDoXml (const char* texto, size_t tamanho)
+{
+    for (size_t i = 0; i < tamanho; ++i)
+    {
+        if (texto[i] != '&')
+            continue;
+        const auto resta = tamanho - i;
+        const auto comeca = [&] (const char* nome) { return resta >= std::strlen (nome) && std::memcmp (texto + i, nome, std::strlen (nome)) == 0; };
+        if (comeca ("&amp;") || comeca ("&lt;") || comeca ("&gt;") || comeca ("&quot;") || comeca ("&apos;"))
+            continue;
+        if (! comeca ("&#"))
+            return false;
+        size_t j = i + 2;
+        const bool hexa = j < tamanho && texto[j] == 'x';
+        if (hexa)
+            ++j;
+        const size_t inicio = j;
+        while (j < tamanho && j - inicio < 8
+               && ((texto[j] >= '0' && texto[j] <= '9') || (hexa && ((texto[j] >= 'a' && texto[j] <= 'f') || (texto[j] >= 'A' && texto[j] <= 'F')))))
+            ++j;
+        if (j == inicio || j >= tamanho || texto[j] != ';')
+            return false;
     }
     return true;
 }
