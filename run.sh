@@ -119,9 +119,11 @@ fuzz)
     install_dependencies "${PACKAGES[@]}" clang-19 libclang-rt-19-dev
     fuzz_build
     segundos=${2:-300}
+    falhas=0
     for bin in "$BUILD-fuzz"/tests/fuzz/quibador_fuzz_*; do
-        bash "$ROOT/tests/fuzz/fuzz.sh" "$bin" "${bin##*/quibador_fuzz_}" "$segundos" "$BUILD-fuzz/tests/fuzz/trabalho"
+        bash "$ROOT/tests/fuzz/fuzz.sh" "$bin" "${bin##*/quibador_fuzz_}" "$segundos" "$BUILD-fuzz/tests/fuzz/trabalho" || falhas=$((falhas + 1))
     done
+    [ "$falhas" -eq 0 ] || { echo "== $falhas fuzz target(s) found a fault" >&2; exit 1; }
     ;;
 package | package-test)
     if [ "$1" = package ]; then
