@@ -64,7 +64,14 @@ int64_t inteiro (FuzzedDataProvider& d, int64_t tipico)
     {
         case 0: return d.ConsumeIntegral<int64_t>();
         case 1: return d.ConsumeIntegralInRange<int64_t> (-16, 16);
-        default: return tipico + d.ConsumeIntegralInRange<int64_t> (-4, 4);
+        default:
+        {
+            // Near the ends of the range the typical value stays as it is (no overflow of ours).
+            const auto passo = d.ConsumeIntegralInRange<int64_t> (-4, 4);
+            const bool cabe = passo >= 0 ? tipico <= std::numeric_limits<int64_t>::max() - passo
+                                         : tipico >= std::numeric_limits<int64_t>::min() - passo;
+            return cabe ? tipico + passo : tipico;
+        }
     }
 }
 } // namespace
