@@ -2,6 +2,7 @@
 # Sets up, builds and runs Quibador 24600 on Debian 12.
 #   ./run.sh demo   install dependencies, build Release, install the VST3 and LV2 bundles, render a demo song
 #   ./run.sh test   install dependencies, build, run every test
+#   ./run.sh fuzz [SECONDS] build the fuzz targets (clang 19, libFuzzer) and run each for SECONDS (300)
 #   ./run.sh package        build Release and the Debian package quibador-24600_<version>_amd64.deb
 #   ./run.sh package-test   the package, then install, use and remove it on a clean Debian 12 root
 set -euo pipefail
@@ -22,7 +23,7 @@ PACKAGES=(
 # what remakes the face layers and the intro clip, to check that they regenerate alike; Ardour, the Linux
 # DAW, headless, with numpy to analyse what it recorded; Qtractor, a sequencer with LV2 instruments, under
 # the virtual display, to play the LV2 following JACK's transport; clang 19 with its RealtimeSanitizer runtime for the
-# real-time test; Mesa's software OpenGL, to check the editor under a virtual display; and midicsv and
+# real-time test, and its libFuzzer for the fuzz targets; Mesa's software OpenGL, to check the editor under a virtual display; and midicsv and
 # fluidsynth with a small General MIDI SoundFont, to read back and play the MIDI files the plug-in exports;
 # clang-format, which checks that our sources keep the house style (.clang-format); appstream, which
 # validates the package's AppStream description; LinkHut, a real Link peer for the Standalone's Link check
@@ -65,6 +66,14 @@ configure() {
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
 }
 
+# The fuzz targets' build (clang 19, libFuzzer, ASan + UBSan); only they are built there.
+fuzz_build() {
+    configure "$BUILD-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIBADOR_TESTS=OFF -DQUIBADOR_FUZZ=ON -DQUIBADOR_WERROR=ON \
+        -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
+        ${QUIBADOR_FUZZ_SEGUNDOS:+-DQUIBADOR_FUZZ_SEGUNDOS=$QUIBADOR_FUZZ_SEGUNDOS}
+    cmake --build "$BUILD-fuzz" -j2 --target quibador_fuzz
+}
+
 case "${1:-}" in
 demo)
     install_dependencies "${PACKAGES[@]}"
@@ -104,6 +113,20 @@ test)
         -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19
     cmake --build "$dir" -j2 --target quibador_realtime_tests
     ctest --test-dir "$dir" --output-on-failure -j2
+    # Every fuzz target for a short while (tests/fuzz: libFuzzer with ASan + UBSan, a build of its own).
+    fuzz_build
+    echo "== fuzz targets, ${QUIBADOR_FUZZ_SEGUNDOS:-25} s each ($BUILD-fuzz)"
+    ctest --test-dir "$BUILD-fuzz" --output-on-failure -j2
+    ;;
+fuzz)
+    install_dependencies "${PACKAGES[@]}" clang-19 libclang-rt-19-dev
+    fuzz_build
+    segundos=${2:-300}
+    falhas=0
+    for bin in "$BUILD-fuzz"/tests/fuzz/quibador_fuzz_*; do
+        bash "$ROOT/tests/fuzz/fuzz.sh" "$bin" "${bin##*/quibador_fuzz_}" "$segundos" "$BUILD-fuzz/tests/fuzz/trabalho" || falhas=$((falhas + 1))
+    done
+    [ "$falhas" -eq 0 ] || { echo "== $falhas fuzz target(s) found a fault" >&2; exit 1; }
     ;;
 package | package-test)
     if [ "$1" = package ]; then
@@ -128,7 +151,7 @@ package | package-test)
     fi
     ;;
 *)
-    echo "usage: $0 demo|test|package|package-test" >&2
+    echo "usage: $0 demo|test|fuzz [SECONDS]|package|package-test" >&2
     exit 2
     ;;
 esac

@@ -87,6 +87,8 @@ TEST_F (RenderTool, BadArgumentsAreRejectedClearlyAndWriteNothing)
         { { "--out", out, "--bars", "0" }, "--bars" },
         { { "--out", out, "--tempo", "nan" }, "--tempo" },
         { { "--out", out, "--tempo", "0" }, "--tempo" },
+        { { "--out", out, "--tempo", "1e8888888888" }, "--tempo" }, // an exponent no integer holds
+        { { "--out", out, "--tempo", "12-0" }, "--tempo" },
         { { "--out", out, "--rate", "1000" }, "--rate" },
         { { "--out", out, "--block", "-1" }, "--block" },
         { { "--out", out, "--arrangement", "radio" }, "loop or song" },
@@ -103,6 +105,30 @@ TEST_F (RenderTool, BadArgumentsAreRejectedClearlyAndWriteNothing)
         EXPECT_NE (r.erro.find (c.mensagem), std::string::npos) << r.erro;
     }
     EXPECT_TRUE (arquivos().isEmpty());
+}
+
+// Arguments as main gets them: one that is not valid UTF-8
+// is refused with exit status 2, where converting it read and wrote past the framework's buffer.
+TEST_F (RenderTool, ArgumentsThatAreNotUtf8AreRefused)
+{
+    const char* bons[] = { "quibador-render", "--out", "m\xc3\xbasica \xf0\x9f\x8e\xb5.wav" };
+    std::ostringstream erro;
+    const auto lidos = argumentosDeArgv (3, bons, erro);
+    ASSERT_TRUE (lidos.has_value());
+    ASSERT_EQ (lidos->size(), 2);
+    EXPECT_EQ ((*lidos)[0], "--out");
+    EXPECT_EQ ((*lidos)[1], juce::String::fromUTF8 ("m\xc3\xbasica \xf0\x9f\x8e\xb5.wav"));
+    EXPECT_TRUE (erro.str().empty());
+
+    // a continuation byte first, a sequence cut short, an overlong form (which the framework's own check
+    // lets through), a surrogate, a code point past U+10FFFF
+    for (const char* ruim : { "\x80off--block", "--out=\xc3", "\xf0\x9f\x8e", "\xe0\x80\x80--record", "\xed\xa0\x80", "\xf4\x90\x80\x80" })
+    {
+        const char* argv[] = { "quibador-render", "--out", ruim };
+        std::ostringstream mensagem;
+        EXPECT_FALSE (argumentosDeArgv (3, argv, mensagem).has_value()) << ruim;
+        EXPECT_NE (mensagem.str().find ("argument 2 is not valid UTF-8"), std::string::npos) << mensagem.str();
+    }
 }
 
 TEST_F (RenderTool, MissingOrMalformedMidiAndUnwritableOutputsFail)

@@ -345,6 +345,13 @@ TEST_F (HostileState, MadeUpXmlIsReadSafely)
         "<state>" + juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</state>",
         juce::String::repeatedString ("<a>", 100000),
         "<state seq=\"&#0;&#1;\" program=\"&lt;\"/>",
+        // a processing instruction followed by text inside an element: the framework's reader never returns
+        base.replace ("<PARAM", "<?x?>texto<PARAM"),
+        // an entity that is not XML's own (the framework's reader takes it as external)
+        base.replace ("seq=\"", "seq=\"&<x;"),
+        // an attribute named twice; an exponent longer than any number's
+        base.replace ("value=\"0.7\"", "value=\"0.1\" value=\"0.9\""),
+        base.replace ("value=\"0.7\"", "value=\"0.7e8888888888\""),
         "not xml at all",
         "",
     };
@@ -358,4 +365,34 @@ TEST_F (HostileState, MadeUpXmlIsReadSafely)
     restaurarEVerificar (emBinario ("<outra program=\"3\"><PARAM id=\"drive\" value=\"0.9\"/></outra>"));
     EXPECT_EQ (processador.valores[P_DRIVE]->load(), 0.9f) << "a tree of another type is still read";
     EXPECT_EQ (processador.getCurrentProgram(), 3);
+}
+
+// A restored state that lacks a parameter's value, or the parameter, gives it its default, and the next save
+// writes every parameter with a value (the framework writes back only values that change, so a value
+// missing once stayed missing, and the parameter's sound was then whatever the instance had).
+TEST_F (HostileState, ARestoredStateGivesEveryParameterAValueAndSavesIt)
+{
+    processador.setCurrentProgram (6);
+    restaurarEVerificar (emBinario ("<state program=\"2\"><PARAM id=\"drive\"/><PARAM id=\"eco\" value=\"0.25\"/>"
+                                    "<PARAM id=\"pad\" value=\"nan\"/></state>"));
+    for (int i = 0; i < NUM_PARAMS; ++i)
+        EXPECT_EQ (valor (i), i == P_ECO ? 0.25f : PARAMS[i].padrao) << PARAMS[i].id;
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (salvar().getData(), int (salvar().getSize()));
+    ASSERT_NE (xml, nullptr);
+    int comValor = 0;
+    for (const auto* p : xml->getChildWithTagNameIterator ("PARAM"))
+        comValor += p->hasAttribute ("value") ? 1 : 0;
+    EXPECT_EQ (comValor, NUM_PARAMS);
+
+    // A state naming an attribute twice is damaged: it changes nothing (the framework read one value and
+    // saved the other).
+    EXPECT_FALSE (restaurarEVerificar (emBinario ("<state><PARAM id=\"drive\" value=\"0.8\" value=\"0.5\"/></state>")));
+
+    // The same state read into another instance gives the same parameters.
+    QuibadorProcessor outro;
+    outro.setCurrentProgram (9);
+    outro.setStateInformation (salvar().getData(), int (salvar().getSize()));
+    for (int i = 0; i < NUM_PARAMS; ++i)
+        EXPECT_EQ (outro.valores[i]->load(), valor (i)) << PARAMS[i].id;
 }

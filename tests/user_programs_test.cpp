@@ -234,6 +234,10 @@ TEST_F (UserPrograms, BadFilesAreRefusedClearlyAndChangeNothing)
         { escrever ("graus.xml", bom.replace ("grausProprios=\"1,6,3,7\"", "grausProprios=\"1,6,3,9\"")), "DANIFICADO" },
         { escrever ("grande.xml", bom + "<!--" + juce::String::repeatedString ("x", 70000) + "-->"), "GRANDE DEMAIS" },
         { escrever ("fundo.xml", juce::String::repeatedString ("<a>", 5000)), "PROGRAMA DO QUIBADOR" },
+        // A processing instruction followed by text inside an element: the framework's reader never returns.
+        { escrever ("instrucao.xml", bom.replace ("<SOM", "<?x?>texto<SOM")), "PROGRAMA DO QUIBADOR" },
+        // An entity that is not XML's own: the framework's reader takes it as external and reads past its buffer.
+        { escrever ("entidade.xml", bom.replace ("<SOM", "&<x;<SOM")), "CORTADO" },
         { ilegivel, juce::CharPointer_UTF8 ("ILEG\xc3\x8dVEL") },
         { pastaNoLugar, "PASTA" },
         { pasta().getChildFile ("sumiu.xml"), juce::CharPointer_UTF8 ("N\xc3\x83O ENCONTRADO") },
@@ -253,7 +257,7 @@ TEST_F (UserPrograms, BadFilesAreRefusedClearlyAndChangeNothing)
     editor.atualizarProgramas();
     ASSERT_EQ (editor.programasDoUsuario().size(), 1u);
     EXPECT_EQ (editor.programasDoUsuario()[0].programa.nome, "Bom");
-    EXPECT_NE (ultimaLinha (editor).find ("IGNORADOS: " + std::to_string (root ? 12 : 13)), std::string::npos) << ultimaLinha (editor);
+    EXPECT_NE (ultimaLinha (editor).find ("IGNORADOS: " + std::to_string (root ? 14 : 15)), std::string::npos) << ultimaLinha (editor);
     // A file dropped on the editor: only program files are taken, and a good one loads.
     EXPECT_FALSE (editor.isInterestedInFileDrag ({ "/tmp/som.wav" }));
     EXPECT_TRUE (editor.isInterestedInFileDrag ({ pasta().getChildFile ("Bom.xml").getFullPathName() }));

@@ -1,11 +1,14 @@
 #include "Programas.h"
 #include "QuibadorProcessor.h"
+#include "Utf8.h"
 
 #include "../theory/Cifra.h"
 #include "../theory/Escalas.h"
 
 #include <cmath>
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 namespace
 {
@@ -32,8 +35,10 @@ bool lerBool (const juce::String& texto)
 }
 
 // Whether a saved block can be read safely and whole: the framework's layout (magic number, text length,
-// UTF-8 text) complete, the text valid UTF-8 (the framework's reader trusts it), and elements nested no
-// deeper than a real state (a block nested thousands deep would exhaust the recursive reader's stack).
+// UTF-8 text) complete, the text valid UTF-8 (the framework's reader trusts it), elements nested no
+// deeper than a real state (a block nested thousands deep would exhaust the recursive reader's stack),
+// no processing instruction but the XML declaration first (the framework's reader loops forever on one
+// followed by text inside an element), and no number with an exponent longer than any double's.
 bool blocoLegivel (const void* dados, int tamanho)
 {
     if (dados == nullptr || tamanho <= 8)
@@ -46,15 +51,19 @@ bool blocoLegivel (const void* dados, int tamanho)
         return false;
     const auto* texto = bytes + 8;
     const int fim = int (std::find (texto, texto + comprimento, '\0') - texto);
-    if (! juce::CharPointer_UTF8::isValidString (texto, fim))
+    if (! quibador::utf8Valido (texto, size_t (fim)) || ! quibador::soEntidadesDoXml (texto, size_t (fim)))
         return false;
 
     int profundidade = 0;
+    bool primeira = true;
     for (int i = 0; i < fim; ++i)
     {
         if (texto[i] == '<')
         {
             const char seguinte = i + 1 < fim ? texto[i + 1] : '\0';
+            if (seguinte == '?' && ! primeira)
+                return false;
+            primeira = false;
             if (seguinte == '/')
                 --profundidade;
             else if (seguinte != '?' && seguinte != '!' && ++profundidade > 32)
@@ -64,7 +73,34 @@ bool blocoLegivel (const void* dados, int tamanho)
         {
             --profundidade;
         }
+        else if ((texto[i] == 'e' || texto[i] == 'E') && i > 0 && (juce::CharacterFunctions::isDigit (texto[i - 1]) || texto[i - 1] == '.'))
+        {
+            // A number's exponent of more digits than a double's ever needs: the framework's number
+            // reading would overflow its integer.
+            int j = i + 1;
+            if (j < fim && (texto[j] == '+' || texto[j] == '-'))
+                ++j;
+            int digitos = 0;
+            for (; j < fim && juce::CharacterFunctions::isDigit (texto[j]); ++j)
+                ++digitos;
+            if (digitos > 8)
+                return false;
+        }
     }
+    return true;
+}
+
+// No element names an attribute twice: XML forbids it, and the framework then reads one value into the
+// parameter and saves the other.
+bool atributosUnicos (const juce::XmlElement& elemento)
+{
+    std::unordered_set<std::string> nomes;
+    for (int i = 0; i < elemento.getNumAttributes(); ++i)
+        if (! nomes.insert (elemento.getAttributeName (i).toStdString()).second)
+            return false;
+    for (const auto* filho : elemento.getChildIterator())
+        if (! atributosUnicos (*filho))
+            return false;
     return true;
 }
 } // namespace
@@ -113,23 +149,48 @@ void QuibadorProcessor::setStateInformation (const void* dados, int tamanho)
     if (! blocoLegivel (dados, tamanho))
         return;
     const auto xml = getXmlFromBinary (dados, tamanho);
-    if (xml == nullptr)
+    if (xml == nullptr || ! atributosUnicos (*xml))
         return;
     auto arvore = juce::ValueTree::fromXml (*xml);
     if (! arvore.isValid())
         return;
 
-    // A saved value that is not a number in 0..1 would reach the host as such: keep parameters sane.
-    for (auto filho : arvore)
+    // Every parameter gets one entry with a number in 0..1: a saved value that is not one would reach the
+    // host as such, and one missing (no value, or no entry at all) takes the default. Each is written as a
+    // number, so that the next save holds every value (the framework writes back only values that change);
+    // of entries repeated for one parameter the last is kept (the one the framework would apply last).
+    int ultimaEntrada[quibador::NUM_PARAMS];
+    std::fill (std::begin (ultimaEntrada), std::end (ultimaEntrada), -1);
+    const auto indiceDe = [] (const juce::ValueTree& filho) {
+        if (! filho.hasType ("PARAM"))
+            return -1;
+        const auto id = filho.getProperty ("id").toString();
+        for (int i = 0; i < quibador::NUM_PARAMS; ++i)
+            if (id == quibador::PARAMS[i].id)
+                return i;
+        return -1;
+    };
+    for (int c = 0; c < arvore.getNumChildren(); ++c)
+        if (const int i = indiceDe (arvore.getChild (c)); i >= 0)
+            ultimaEntrada[i] = c;
+    for (int c = arvore.getNumChildren(); --c >= 0;)
     {
-        if (! filho.hasType ("PARAM") || ! filho.hasProperty ("value"))
+        auto filho = arvore.getChild (c);
+        const int i = indiceDe (filho);
+        if (i < 0)
             continue;
-        const double valor = filho.getProperty ("value");
-        if (! std::isfinite (valor))
-            filho.removeProperty ("value", nullptr);
-        else if (valor < 0.0 || valor > 1.0)
-            filho.setProperty ("value", juce::jlimit (0.0, 1.0, valor), nullptr);
+        if (ultimaEntrada[i] != c)
+        {
+            arvore.removeChild (c, nullptr);
+            continue;
+        }
+        const double valor = filho.getProperty ("value", quibador::PARAMS[i].padrao);
+        filho.setProperty ("value", std::isfinite (valor) ? juce::jlimit (0.0, 1.0, valor) : double (quibador::PARAMS[i].padrao), nullptr);
     }
+    for (int i = 0; i < quibador::NUM_PARAMS; ++i)
+        if (ultimaEntrada[i] < 0)
+            arvore.appendChild (juce::ValueTree ("PARAM", { { "id", quibador::PARAMS[i].id }, { "value", double (quibador::PARAMS[i].padrao) } }),
+                                nullptr);
 
     const auto seq = arvore.getProperty ("seq").toString();
     gravar.exchange (lerBool (arvore.getProperty ("gravar", true).toString()));

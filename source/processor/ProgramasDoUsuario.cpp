@@ -1,4 +1,5 @@
 #include "ProgramasDoUsuario.h"
+#include "Utf8.h"
 
 #include "../midi/ArquivoMidi.h"
 #include "../theory/Cifra.h"
@@ -77,15 +78,21 @@ bool lerPassos (const juce::String& seq, quibador::Step (&passos)[quibador::NUM_
     return true;
 }
 
-// Elements nested deeper than a program file ever is would only feed the recursive reader's stack.
+// Elements nested deeper than a program file ever is would only feed the recursive reader's stack; and a
+// processing instruction anywhere but first (the XML declaration) is never ours: the framework's reader
+// loops forever on one followed by text inside an element.
 bool aninhamentoRazoavel (const juce::String& texto)
 {
     int profundidade = 0;
+    bool primeira = true;
     for (auto c = texto.getCharPointer(); ! c.isEmpty(); ++c)
     {
         if (*c != '<')
             continue;
         const auto seguinte = *(c + 1);
+        if (seguinte == '?' && ! primeira)
+            return false;
+        primeira = false;
         if (seguinte == '/')
             --profundidade;
         else if (seguinte != '?' && seguinte != '!' && ++profundidade > 8)
@@ -224,7 +231,7 @@ Problema deXml (const juce::String& texto, Programa& programa)
 {
     if (texto.trim().isEmpty())
         return Problema::vazio;
-    if (! aninhamentoRazoavel (texto))
+    if (! aninhamentoRazoavel (texto) || ! quibador::soEntidadesDoXml (texto.toRawUTF8(), texto.getNumBytesAsUTF8()))
         return Problema::estranho;
     juce::XmlDocument documento (texto);
     const auto raiz = documento.getDocumentElement();
@@ -299,7 +306,7 @@ Problema ler (const juce::File& arquivo, Programa& programa)
     if (int64_t (bytes.getSize()) > TAMANHO_MAXIMO)
         return Problema::grandeDemais;
     const auto* texto = static_cast<const char*> (bytes.getData());
-    if (! juce::CharPointer_UTF8::isValidString (texto, int (bytes.getSize()))
+    if (! quibador::utf8Valido (texto, bytes.getSize()) || ! quibador::soEntidadesDoXml (texto, bytes.getSize())
         || std::find (texto, texto + bytes.getSize(), '\0') != texto + bytes.getSize())
         return Problema::naoEXml;
     return deXml (juce::String::fromUTF8 (texto, int (bytes.getSize())), programa);

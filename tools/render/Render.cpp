@@ -4,12 +4,15 @@
 #include "../../source/theory/Cifra.h"
 #include "../../source/processor/Exportacao.h"
 #include "../../source/processor/QuibadorProcessor.h"
+#include "../../source/processor/Utf8.h"
 #include "../host/HostOffline.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -87,8 +90,11 @@ std::optional<double> numero (const juce::String& texto)
     const auto t = texto.trim();
     if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
         return std::nullopt;
-    const double v = t.getDoubleValue();
-    if (! std::isfinite (v))
+    // The C library's reading, the whole text a number (the framework's overflows on a long exponent).
+    const auto s = t.toStdString();
+    char* fim = nullptr;
+    const double v = std::strtod (s.c_str(), &fim);
+    if (fim != s.c_str() + s.size() || ! std::isfinite (v))
         return std::nullopt;
     return v;
 }
@@ -674,6 +680,26 @@ int renderizar (const Opcoes& o, std::ostream& saida, std::ostream& erro)
     return 0;
 }
 } // namespace
+
+std::optional<juce::StringArray> argumentosDeArgv (int argc, const char* const* argv, std::ostream& erro)
+{
+    juce::StringArray argumentos;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (! quibador::utf8Valido (argv[i], std::strlen (argv[i])))
+        {
+            erro << "quibador-render: argument " << i << " is not valid UTF-8 text\n";
+            return std::nullopt;
+        }
+        argumentos.add (juce::String::fromUTF8 (argv[i]));
+    }
+    return argumentos;
+}
+
+int conferirArgumentosRender (const juce::StringArray& argumentos, std::ostream& erro)
+{
+    return lerOpcoes (argumentos, erro) ? 0 : 2;
+}
 
 int executarRender (const juce::StringArray& argumentos, std::ostream& saida, std::ostream& erro)
 {

@@ -7,8 +7,8 @@
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray argumentos;
-    for (int i = 1; i < argc; ++i)
-        argumentos.add (juce::String::fromUTF8 (argv[i]));
-    return executarRender (argumentos, std::cout, std::cerr);
+    const auto argumentos = argumentosDeArgv (argc, argv, std::cerr);
+    if (! argumentos)
+        return 2;
+    return executarRender (*argumentos, std::cout, std::cerr);
 }
