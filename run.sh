@@ -4,6 +4,7 @@
 #   ./run.sh test   install dependencies, build, run every test
 #   ./run.sh package        build Release and the Debian package quibador-24600_<version>_amd64.deb
 #   ./run.sh package-test   the package, then install, use and remove it on a clean Debian 12 root
+#   ./run.sh soak   the day of play in full: 24 hours of host time at 48 and 96 kHz (over half an hour)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -102,6 +103,12 @@ test)
     cmake --build "$dir" -j2 --target quibador_realtime_tests
     ctest --test-dir "$dir" --output-on-failure -j2
     ;;
+soak)
+    install_dependencies "${PACKAGES[@]}"
+    configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUIBADOR_TESTS=ON -DQUIBADOR_WERROR=ON
+    cmake --build "$BUILD" -j2 --target quibador_plugin_tests
+    QUIBADOR_HORAS=${QUIBADOR_HORAS:-24} "$BUILD/tests/quibador_plugin_tests" --gtest_filter='DayOfPlay.*'
+    ;;
 package | package-test)
     if [ "$1" = package ]; then
         install_dependencies "${PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
@@ -125,7 +132,7 @@ package | package-test)
     fi
     ;;
 *)
-    echo "usage: $0 demo|test|package|package-test" >&2
+    echo "usage: $0 demo|test|package|package-test|soak" >&2
     exit 2
     ;;
 esac
