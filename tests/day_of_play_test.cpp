@@ -18,7 +18,7 @@ using namespace quibador;
 
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QUIBADOR_SANITIZADO)
 constexpr double HORAS_PADRAO = 0.02;
 constexpr int CICLOS = 500;
 #else
