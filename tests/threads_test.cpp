@@ -172,7 +172,12 @@ TEST (Threads, EditorOpenedAndClosed300TimesOnAPlayingInstance)
             ++blocos;
         }
     });
-    for (int i = 0; i < 300; ++i)
+#if defined(QUIBADOR_SANITIZE_THREAD)
+    constexpr int VEZES = 30; // what matters here is the address sanitizer's run; this one is ten times slower
+#else
+    constexpr int VEZES = 300;
+#endif
+    for (int i = 0; i < VEZES; ++i)
     {
         auto editor = std::make_unique<QuibadorEditor> (p);
         editor->avancar (1.0 / 30.0);
