@@ -18,7 +18,10 @@ using namespace quibador;
 
 namespace
 {
-#if defined(QUIBADOR_SANITIZADO)
+#if defined(QUIBADOR_SANITIZE_THREAD)
+constexpr double HORAS_PADRAO = 0.005; // ThreadSanitizer: some thirty times slower
+constexpr int CICLOS = 200;
+#elif defined(QUIBADOR_SANITIZADO)
 constexpr double HORAS_PADRAO = 0.02;
 constexpr int CICLOS = 500;
 #else
