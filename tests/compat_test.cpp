@@ -7,6 +7,7 @@
 #include "compat/Corpus.h"
 #include "processor/Exportacao.h"
 
+#include <cstring>
 #include <map>
 
 namespace
@@ -74,7 +75,7 @@ TEST (Compatibility, AStateFromANewerVersionKeepsWhatThisOneDoesNotKnow)
     const auto estado = lerBloco ("estado.bin");
     auto xml = juce::AudioProcessor::getXmlFromBinary (estado.getData(), int (estado.getSize()));
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getIntAttribute ("versaoEstado"), QuibadorProcessor::VERSAO_ESTADO);
+    EXPECT_EQ (xml->getIntAttribute ("versaoEstado"), 1) << "the corpus was saved in the state format's version 1";
     xml->setAttribute ("versaoEstado", QuibadorProcessor::VERSAO_ESTADO + 1);
     xml->setAttribute ("futuroModo", "tercinas");
     auto* futuro = xml->createNewChildElement ("FUTURO");
