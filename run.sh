@@ -5,6 +5,7 @@
 #   ./run.sh fuzz [SECONDS] build the fuzz targets (clang 19, libFuzzer) and run each for SECONDS (300)
 #   ./run.sh package        build Release and the Debian package quibador-24600_<version>_amd64.deb
 #   ./run.sh package-test   the package, then install, use and remove it on a clean Debian 12 root
+#   ./run.sh soak   the day of play in full: 24 hours of host time at 48 and 96 kHz (over half an hour)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -128,6 +129,12 @@ fuzz)
     done
     [ "$falhas" -eq 0 ] || { echo "== $falhas fuzz target(s) found a fault" >&2; exit 1; }
     ;;
+soak)
+    install_dependencies "${PACKAGES[@]}"
+    configure "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUIBADOR_TESTS=ON -DQUIBADOR_BENCH=ON -DQUIBADOR_WERROR=ON
+    cmake --build "$BUILD" -j2 --target quibador_plugin_tests
+    QUIBADOR_HORAS=${QUIBADOR_HORAS:-24} "$BUILD/tests/quibador_plugin_tests" --gtest_filter='DayOfPlay.*'
+    ;;
 package | package-test)
     if [ "$1" = package ]; then
         install_dependencies "${PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
@@ -151,7 +158,7 @@ package | package-test)
     fi
     ;;
 *)
-    echo "usage: $0 demo|test|fuzz [SECONDS]|package|package-test" >&2
+    echo "usage: $0 demo|test|fuzz [SECONDS]|soak|package|package-test" >&2
     exit 2
     ;;
 esac

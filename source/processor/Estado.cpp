@@ -116,6 +116,9 @@ void QuibadorProcessor::getStateInformation (juce::MemoryBlock& destino)
         seq << int (passo.ativo) << "," << int (passo.grau) << "," << int (passo.oitava) << ","
             << int (passo.liga) << ";";
     }
+    // The format's version, so that a later build knows what wrote it. Attributes and children this build
+    // does not know (written by a newer one) stay in the tree and are saved again as they came.
+    copia.setProperty ("versaoEstado", VERSAO_ESTADO, nullptr);
     copia.setProperty ("seq", seq, nullptr);
     copia.setProperty ("gravar", gravar.load(), nullptr);
     copia.setProperty ("program", programa, nullptr);
