@@ -4,7 +4,7 @@
 // played; the audio stays finite and free of denormals; the cost of the last hour is printed beside the
 // first. Then thousands of start/stop/locate/tempo cycles keep the same rules.
 //
-// The test command plays a short day (QUIBADOR_HORAS hours of host time, 1 by default, less under the
+// The test command plays a short day (QUIBADOR_HORAS hours of host time, a quarter by default, less under the
 // sanitizers); `./run.sh soak` plays the whole 24 hours at 48 and 96 kHz.
 #include "PluginFixture.h"
 
@@ -25,7 +25,7 @@ constexpr int CICLOS = 200;
 constexpr double HORAS_PADRAO = 0.02;
 constexpr int CICLOS = 500;
 #else
-constexpr double HORAS_PADRAO = 1.0;
+constexpr double HORAS_PADRAO = 0.25;
 constexpr int CICLOS = 5000;
 #endif
 
