@@ -104,8 +104,12 @@ test)
         echo "== tests under -fsanitize=$san ($dir)"
         configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIBADOR_TESTS=ON -DQUIBADOR_SANITIZE=$san -DQUIBADOR_WERROR=ON
         cmake --build "$dir" -j2 --target quibador_core_tests quibador_plugin_tests
+        # ThreadSanitizer has nothing to find in the long renders that run on one thread only (every rate and
+        # block cut, sample by sample against runs); they take minutes under it and run in the other stages.
+        excluir=()
+        [ "$san" = thread ] && excluir=(-E 'LeftHand\.ChordTakesOverAtTheExpectedSampleAtEveryRateAndBlockCut|FastMath\.RunsGiveTheBitsOfSampleBySample|FastMath\.EverySongSoundsLikeTheExactOneAndDecidesTheSame|NoteList\.TheSequencerAloneReportsTheSameNotesAsThePlayingEngine|Robustness\.EveryRateBlockSizeAndBus|RenderTool\.AutomaticTailEndsOnTheStoppedMachinesFloor')
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1 \
-            ctest --test-dir "$dir" --output-on-failure -j2
+            ctest --test-dir "$dir" --output-on-failure -j2 "${excluir[@]}"
     done
     # The real-time test again, built with clang 19 and run under its RealtimeSanitizer (only that test).
     dir=$BUILD-rtsan
